@@ -1,0 +1,21 @@
+// The interface of an input tool that turns mouse input over the view into camera motion.
+#pragma once
+#include <string>
+
+class ITool {
+public:
+    virtual ~ITool() = default;
+    virtual std::string name() = 0;
+    virtual void hookA() {}
+    virtual void hookB() {}
+    virtual bool queryC() { return true; }
+    virtual void leftDown(int x, int y) { (void)x; (void)y; }
+    virtual void rightDown(int x, int y) { (void)x; (void)y; }
+    virtual void buttonUp(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void hover(int x, int y) { (void)x; (void)y; }
+    virtual void drag(int x, int y, int dx, int dy, int modifiers, int buttons) {
+        (void)x; (void)y; (void)dx; (void)dy; (void)modifiers; (void)buttons;
+    }
+    virtual void wheel(int step) { (void)step; }
+    virtual void hookD() {}
+};

@@ -1,0 +1,22 @@
+// Owns the input tools, knows the active one, and reads a shortcut text per tool from the INI file.
+#pragma once
+#include <string>
+#include <vector>
+#include "camera/tool.h"
+
+class TToolManager {
+public:
+    TToolManager();
+    ~TToolManager();
+    TToolManager(const TToolManager&) = delete;
+    TToolManager& operator=(const TToolManager&) = delete;
+    void loadShortCuts();
+
+    ITool* activeTool = nullptr;
+    std::vector<ITool*> tools;
+    std::vector<std::string> shortCuts;
+};
+
+TToolManager* toolManager();
+// The INI file beside the program: its path with the extension replaced by ".INI".
+std::string shortCutsIniPath();

@@ -1,0 +1,18 @@
+// The loaded panorama: unpacks a ".skl" file into six face files and textures, draws the cube.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+#include "scene/tgrcontrolobject.h"
+
+class SimpleProject : public TgrControlObject {
+public:
+    SimpleProject();
+    ~SimpleProject() override;
+    bool loadPanorama(std::wstring path);
+    void clearFaces();
+    void render(TRenderContext* context) override;
+
+    std::vector<std::pair<std::wstring, int>> faces;
+    double fade = 0.0;
+};

@@ -1,0 +1,47 @@
+// The one OpenGL owner: context creation, viewport, frame clock, clear and buffer swap.
+#pragma once
+#include <cstdint>
+
+namespace platform { class GLWindow; }
+
+// What is asked of the pixel format: double-buffered RGBA 8-8-8-8, depth 16, no stencil.
+struct PixelFormatRequest {
+    bool drawToWindow = true;
+    bool supportOpenGL = true;
+    bool doubleBuffer = true;
+    int colorBits = 24;
+    int alphaBits = 8;
+    int depthBits = 16;
+    int stencilBits = 0;
+};
+
+class TMyOpenGL {
+public:
+    void releaseContext();
+    void attachWindow(platform::GLWindow* window);
+    void createContext();
+    bool setUpPixelFormat();
+    void setViewport(int width, int height);
+    void surfaceSize(int& width, int& height) const;
+    void clear(int packedColor);
+    void swap();
+    void startFrameClock();
+    void resetFrameClock();
+    void stopFrameClock();
+    double elapsedSeconds() const;
+    bool isInFrame() const { return inFrame; }
+    void clearInFrame() { inFrame = false; }
+
+    void* renderingContext = nullptr;           // the platform's GL context, null until created
+    platform::GLWindow* window = nullptr;       // the drawing window, null until attached
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    int pixelFormat = 0;
+    uint32_t tickNow = 0;
+    uint32_t tickPrevious = 0;
+    bool inFrame = false;
+    PixelFormatRequest pixelFormatDescriptor;
+    bool contextReady = false;
+};
+
+TMyOpenGL* glOwner();

@@ -1,0 +1,45 @@
+// A window with an OpenGL compatibility context: the drawing surface of the viewer,
+// and, hidden, the context of the tests.
+#pragma once
+#include <string>
+
+namespace platform {
+
+struct PixelFormat {
+    int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
+    int depthBits = 16;
+    int stencilBits = 0;
+    bool doubleBuffer = true;
+};
+
+class GLWindow {
+public:
+    // Opens the window (hidden when asked) at the given client size; throws std::runtime_error
+    // with the reason when no window can be made.
+    GLWindow(const std::string& title, int width, int height, bool hidden);
+    ~GLWindow();
+    GLWindow(const GLWindow&) = delete;
+    GLWindow& operator=(const GLWindow&) = delete;
+
+    // Creates an OpenGL context with the closest available format to `format` and makes it
+    // current; returns null when none can be made. The context stays current afterwards.
+    void* createContext(const PixelFormat& format);
+    void deleteContext(void* context);
+    void swapBuffers();
+    void clientSize(int& width, int& height) const;
+    void setClientSize(int width, int height);
+    std::string lastError() const { return error; }
+
+    // The SDL window, for the rest of the platform layer only.
+    void* nativeHandle() const { return window; }
+
+private:
+    void* window = nullptr;
+    std::string error;
+};
+
+// Loads the system OpenGL library and starts the video subsystem; safe to call more than once.
+// Throws std::runtime_error when the display cannot be opened.
+void initVideo();
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs every Debian package Skylumen needs to build, run and test.
+# Does nothing when all of them are already present.
+set -e
+PACKAGES="build-essential cmake ninja-build pkg-config
+libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
+libjpeg62-turbo-dev libpng-dev zlib1g-dev
+libfreetype-dev libfontconfig-dev fonts-dejavu-core
+libgtk-3-dev libinih-dev
+googletest libgtest-dev libbenchmark-dev
+xvfb xauth x11-utils xdotool openbox imagemagick python3 python3-cairo"
+missing=""
+for package in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+if [ -z "$missing" ]; then
+    exit 0
+fi
+echo "Installing:$missing"
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,39 @@
+// The overlay GUI manager: elements, hover tracking, event dispatch, animation tick and the 2D pass.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+#include "sgui/sgui_element.h"
+
+class TSimpleGUIManager {
+public:
+    bool mouseMove(int x, int y);
+    bool fireEvent(sgEvent e);
+    bool click();
+    void tick();
+    void render();
+    void resize(int width, int height);
+    void resolveTextures();
+    void setHandler(sgEvent e, sgHandler h) { managerHandlers[e] = h; }
+    TSimpleGUIElementPtr addButton(std::string name, std::string iconName, int x0, int x1, int y0, int y1,
+                                   int hAnchor, int vAnchor);
+    TSimpleGUIElementPtr findElement(std::string name);
+    bool animateElement(int index, int x0, int x1, int y0, int y1, bool eased, double seconds, int hAnchor,
+                        int vAnchor, SGA_EndAction endAction);
+    bool animateNamed(std::string name, int x0, int x1, int y0, int y1, bool eased, double seconds, int hAnchor,
+                      int vAnchor, SGA_EndAction endAction);
+
+    int pointerX = 0;
+    int pointerY = 0;
+    int hoverIndex = -1;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    std::map<std::string, int> namedIndex;
+    std::map<sgEvent, sgHandler> managerHandlers;
+    std::vector<TSimpleGUIElementPtr> elements;
+    bool enabled = false;
+};
+
+TSimpleGUIManager* guiManager();
+// Destroys the manager and clears the accessor's pointer; a later guiManager() makes a fresh one.
+void destroyGuiManager();
