@@ -1,13 +1,76 @@
 // The main window: turns the platform's events into calls on the other subsystems.
 #pragma once
+#include <string>
+#include "platform/action.h"
+#include "platform/filedialog.h"
+#include "platform/form.h"
+#include "platform/timer.h"
 
-class TorbMain {
+class TPaintablePanel;
+namespace platform { class GLWindow; }
+
+class TorbMain : public platform::Form {
 public:
+    // Loads the form resource, runs FormCreate, then resets the frame clock. Sets orbMain.
+    TorbMain();
+    ~TorbMain() override;
+
     // Draws a frame now if neither a frame is being drawn nor the refresh timer will draw one.
     void requestRepaint();
+    // Makes a new drawing size effective: viewport, overlay layout and view parameters.
+    void applyViewSize(int width, int height);
+    // Sets up OpenGL on the panel's window; throws FatalError when no context can be made.
+    void setUpGL();
+    // One frame: baseline state, clock, automatic rotation, smoothed values, clear, scene, swap.
+    void renderFrame();
+
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void FormDestroy();
+    void FormKeyUp(int& key, int shift);
+    void FormMouseWheel(int shift, int wheelDelta, int x, int y);
+    void FormPaint();
+    void FormResize();
+    void ResizeTimerTimer();
+    void RefreshTimerTimer();
+    void fscrToggleExecute();
+    void openCubeExecute();
+    void ViewMouseDown(platform::MouseButton button, int shift, int x, int y);
+    void ViewMouseMove(int shift, int x, int y);
+    void ViewMouseUp(platform::MouseButton button, int shift, int x, int y);
+    void ViewResize();
+
+    platform::Action fscrToggle;
+    platform::Action openCube;
+    platform::OpenDialog OpenDialog1;
+    platform::Timer RefreshTimer;
+    platform::Timer ResizeTimer;
+
+    bool fullScreen = false;
+    platform::GLWindow* glWindow = nullptr;
+    int dragButtons = 0;
+    int lastX = 0;
+    int lastY = 0;
+    int downX = 0;
+    int downY = 0;
+    TPaintablePanel* panel = nullptr;
+    // The start sequence has run: it runs once however often the platform reports activation.
+    bool started = false;
+
+private:
+    void loadComponentsFromResource();
 };
 
 extern TorbMain* orbMain;
+
+// The application title, and the caption prefix after a panorama was opened.
+extern const char* const applicationTitle;
+
+// The first "*.skl" entry that a search of `directory` returns (no sorting; the extension
+// matched without regard to case), or an empty text when there is none.
+std::string firstPanoramaIn(const std::string& directory);
 
 // Window commands offered to the control bar; the arguments are ignored, the result is true.
 bool onOpenButton(int x, int y);

@@ -10,7 +10,10 @@ public:
     ~TToolManager();
     TToolManager(const TToolManager&) = delete;
     TToolManager& operator=(const TToolManager&) = delete;
+    // Reads the shortcut texts from shortCutsIniPath().
     void loadShortCuts();
+    // Reads them from the given INI file: one text per tool, empty when missing.
+    void loadShortCuts(const std::string& iniPath);
 
     ITool* activeTool = nullptr;
     std::vector<ITool*> tools;

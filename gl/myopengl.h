@@ -1,6 +1,7 @@
 // The one OpenGL owner: context creation, viewport, frame clock, clear and buffer swap.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform { class GLWindow; }
 
@@ -32,11 +33,14 @@ public:
     bool isInFrame() const { return inFrame; }
     void clearInFrame() { inFrame = false; }
 
+    // Why the last createContext made no context; empty after a success.
+    std::string contextError;
+
     void* renderingContext = nullptr;           // the platform's GL context, null until created
     platform::GLWindow* window = nullptr;       // the drawing window, null until attached
     int surfaceWidth = 0;
     int surfaceHeight = 0;
-    int pixelFormat = 0;
+    int pixelFormat = 0;                        // the platform's number of the format set, 0 before
     uint32_t tickNow = 0;
     uint32_t tickPrevious = 0;
     bool inFrame = false;

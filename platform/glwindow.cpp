@@ -1,26 +1,91 @@
-// SDL2 windows with an OpenGL compatibility context.
+// SDL2 windows with an OpenGL compatibility context, and the choice of an opaque X visual.
 #include "platform/glwindow.h"
+#include <GL/glx.h>
 #include <SDL.h>
-#include <stdexcept>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "platform/fatalerror.h"
 
 namespace platform {
+namespace {
+
+// A visual of at most 24 bits for a GLX framebuffer of `format`: a 32-bit visual carries the
+// alpha channel to the compositor, which would then blend the desktop through the frame.
+// Prefers keeping the alpha buffer on a 24-bit visual; otherwise drops the alpha wish.
+// 0 when no such visual exists (SDL then chooses).
+int chooseOpaqueVisual(const PixelFormat& format) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return 0;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    int chosen = 0;
+    for (int alphaBits : {format.alphaBits, 0}) {
+        const int attributes[] = {GLX_X_RENDERABLE, True,
+                                  GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                                  GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                  GLX_RED_SIZE, format.redBits,
+                                  GLX_GREEN_SIZE, format.greenBits,
+                                  GLX_BLUE_SIZE, format.blueBits,
+                                  GLX_ALPHA_SIZE, alphaBits,
+                                  GLX_DEPTH_SIZE, format.depthBits,
+                                  GLX_STENCIL_SIZE, format.stencilBits,
+                                  GLX_DOUBLEBUFFER, format.doubleBuffer ? True : False,
+                                  None};
+        int count = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+        for (int i = 0; configs && i < count && !chosen; ++i) {
+            XVisualInfo* info = glXGetVisualFromFBConfig(display, configs[i]);
+            if (info && info->depth <= 24) chosen = int(info->visualid);
+            if (info) XFree(info);
+        }
+        if (configs) XFree(configs);
+        if (chosen) break;
+    }
+    XCloseDisplay(display);
+    return chosen;
+}
+
+// X errors are reported, not fatal: Xlib's default handler would end the process without a
+// word, for instance when a broken GL driver refuses a context.
+int reportXError(Display* display, XErrorEvent* event) {
+    char text[256] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, event->request_code, event->minor_code);
+    return 0;
+}
+
+}  // namespace
 
 void initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Keep the desktop compositor on: a viewer must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
-        throw std::runtime_error(std::string("Cannot open the display: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw FatalError(std::string("Cannot open the display: ") + SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(reportXError);
     // Load the GL library before any context call, as the pixel format needs it.
-    if (SDL_GL_LoadLibrary(nullptr) != 0)
-        throw std::runtime_error(std::string("Cannot load the OpenGL library: ") + SDL_GetError());
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw FatalError("Cannot load the OpenGL library: " + reason);
+    }
+    // Keys arrive as key events; no input method is needed.
+    SDL_StopTextInput();
 }
 
 GLWindow::GLWindow(const std::string& title, int width, int height, bool hidden) {
     initVideo();
+    visualId = chooseOpaqueVisual(PixelFormat());
+    if (visualId) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visualId).c_str());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!window) throw std::runtime_error(std::string("Cannot create a window: ") + SDL_GetError());
+    if (visualId) SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    if (!window) throw FatalError(std::string("Cannot create a window: ") + SDL_GetError());
 }
 
 GLWindow::~GLWindow() {

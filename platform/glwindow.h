@@ -1,5 +1,7 @@
 // A window with an OpenGL compatibility context: the drawing surface of the viewer,
-// and, hidden, the context of the tests.
+// and, hidden, the context of the tests. On X11 the window gets a visual without an alpha
+// channel, so that it stays opaque on a compositing desktop whatever the framebuffer's alpha
+// holds (each frame clears to alpha 0).
 #pragma once
 #include <string>
 
@@ -14,8 +16,8 @@ struct PixelFormat {
 
 class GLWindow {
 public:
-    // Opens the window (hidden when asked) at the given client size; throws std::runtime_error
-    // with the reason when no window can be made.
+    // Opens the window (hidden when asked) at the given client size, centred on the screen;
+    // throws FatalError with the reason when no window can be made.
     GLWindow(const std::string& title, int width, int height, bool hidden);
     ~GLWindow();
     GLWindow(const GLWindow&) = delete;
@@ -29,6 +31,8 @@ public:
     void clientSize(int& width, int& height) const;
     void setClientSize(int width, int height);
     std::string lastError() const { return error; }
+    // The platform's number of the window's pixel format (the X visual id), 0 when unknown.
+    int pixelFormatId() const { return visualId; }
 
     // The SDL window, for the rest of the platform layer only.
     void* nativeHandle() const { return window; }
@@ -36,10 +40,11 @@ public:
 private:
     void* window = nullptr;
     std::string error;
+    int visualId = 0;
 };
 
 // Loads the system OpenGL library and starts the video subsystem; safe to call more than once.
-// Throws std::runtime_error when the display cannot be opened.
+// Throws FatalError (a std::runtime_error) when the display or the library cannot be opened.
 void initVideo();
 
 }  // namespace platform

@@ -6,9 +6,9 @@ PACKAGES="build-essential cmake ninja-build pkg-config
 libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
 libjpeg62-turbo-dev libpng-dev zlib1g-dev
 libfreetype-dev libfontconfig-dev fonts-dejavu-core
-libgtk-3-dev libinih-dev
+libgtk-3-dev libinih-dev libx11-dev
 googletest libgtest-dev libbenchmark-dev
-xvfb xauth x11-utils xdotool openbox imagemagick python3 python3-cairo"
+xvfb xauth x11-utils x11-xserver-utils xdotool openbox imagemagick python3 python3-cairo"
 missing=""
 for package in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

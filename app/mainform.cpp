@@ -1,0 +1,388 @@
+// The main window: its form, the start sequence, the frame routine, mouse routing, the window
+// commands (open, full screen, close) and the close sequence.
+#include "app/mainform.h"
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include "app/sharedglobals.h"
+#include "camera/toolmanager.h"
+#include "camera/valueinertia.h"
+#include "document/universe.h"
+#include "document/widepath.h"
+#include "gl/myopengl.h"
+#include "gl/paintablepanel.h"
+#include "gl/rendercontext.h"
+#include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
+#include "platform/application.h"
+#include "platform/fatalerror.h"
+#include "platform/formresource.h"
+#include "platform/glwindow.h"
+#include "platform/tempdir.h"
+#include "sgui/controlbar.h"
+#include "sgui/sgui.h"
+
+TorbMain* orbMain = nullptr;
+const char* const applicationTitle = "Skylumen 2.0";
+
+namespace {
+
+const char* const formName = "orbMain";
+
+platform::BorderStyle borderStyleNamed(const std::string& name) {
+    if (name == "bsNone") return platform::bsNone;
+    if (name == "bsSingle") return platform::bsSingle;
+    if (name == "bsDialog") return platform::bsDialog;
+    if (name == "bsToolWindow") return platform::bsToolWindow;
+    if (name == "bsSizeToolWin") return platform::bsSizeToolWin;
+    return platform::bsSizeable;
+}
+
+const platform::FormResource& resource() { return platform::FormResource::embedded(); }
+
+// The caption after a panorama was opened from `name`.
+std::string panoramaCaption(const std::string& name) { return std::string(applicationTitle) + " [" + name + "]"; }
+
+ITool* activeTool() { return toolManager()->activeTool; }
+
+}  // namespace
+
+std::string firstPanoramaIn(const std::string& directory) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.size() < 4) continue;
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (extension == ".skl") return name;
+    }
+    return std::string();
+}
+
+TorbMain::TorbMain()
+    : platform::Form(resource().text(formName, "Caption", applicationTitle),
+                     resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)) {
+    orbMain = this;
+    loadComponentsFromResource();
+    FormCreate();
+    fullScreen = false;
+    glOwner()->resetFrameClock();
+}
+
+TorbMain::~TorbMain() {
+    FormDestroy();
+    delete panel;
+    panel = nullptr;
+    if (orbMain == this) orbMain = nullptr;
+}
+
+void TorbMain::loadComponentsFromResource() {
+    const platform::FormResource& form = resource();
+    setBorderStyle(borderStyleNamed(form.text(formName, "BorderStyle", "bsSizeable")));
+    setMinimumSize(form.number(formName, "MinWidth", 0), form.number(formName, "MinHeight", 0));
+
+    fscrToggle.ShortCut = form.number("fscrToggle", "ShortCut", 0);
+    fscrToggle.OnExecute = [this] { fscrToggleExecute(); };
+    openCube.ShortCut = form.number("openCube", "ShortCut", 0);
+    openCube.OnExecute = [this] { openCubeExecute(); };
+    addAction(&fscrToggle);
+    addAction(&openCube);
+
+    OpenDialog1.Filter = form.text("OpenDialog1", "Filter", "");
+
+    RefreshTimer.setInterval(unsigned(form.number("RefreshTimer", "Interval", 1000)));
+    RefreshTimer.setEnabled(form.number("RefreshTimer", "Enabled", 1) != 0);
+    RefreshTimer.OnTimer = [this] { RefreshTimerTimer(); };
+    ResizeTimer.Tag = form.number("ResizeTimer", "Tag", 0);
+    ResizeTimer.setEnabled(form.number("ResizeTimer", "Enabled", 1) != 0);
+    ResizeTimer.setInterval(unsigned(form.number("ResizeTimer", "Interval", 1000)));
+    ResizeTimer.OnTimer = [this] { ResizeTimerTimer(); };
+
+    OnActivate = [this] { FormActivate(); };
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    OnClose = [this] { FormClose(); };
+    OnKeyUp = [this](int& key, int shift) { FormKeyUp(key, shift); };
+    OnMouseWheel = [this](int shift, int delta, int x, int y) { FormMouseWheel(shift, delta, x, y); };
+    OnPaint = [this] { FormPaint(); };
+    OnResize = [this] { FormResize(); };
+}
+
+void TorbMain::FormCreate() {
+    glWindow = nullptr;
+    panel = new TPaintablePanel(this, [this](TPaintablePanel*) { renderFrame(); });
+    panel->Color = 0x808080;
+    panel->OnMouseDown = [this](platform::MouseButton button, int shift, int x, int y) { ViewMouseDown(button, shift, x, y); };
+    panel->OnMouseMove = [this](int shift, int x, int y) { ViewMouseMove(shift, x, y); };
+    panel->OnMouseUp = [this](platform::MouseButton button, int shift, int x, int y) { ViewMouseUp(button, shift, x, y); };
+    panel->OnResize = [this] { ViewResize(); };
+    applyViewSize(Width(), Height());
+}
+
+void TorbMain::FormActivate() {
+    // Desktops report activation again after every focus change; the start sequence runs once.
+    if (started) return;
+    started = true;
+    panel->setVisible(true);
+    if (!glWindow) setUpGL();
+    requestRepaint();
+    glOwner()->clearInFrame();
+
+    std::string name = firstPanoramaIn(".");
+    if (!name.empty()) {
+        try {
+            universe()->currentProject()->loadPanorama(wideFromUtf8(name));
+            setCaption(panoramaCaption(name));
+            sharedGlobals()->barShown = false;
+        } catch (...) {
+            // A panorama that fails to load must not keep the window from working: show the
+            // error and go on with an empty scene and the control bar open.
+            platform::application().showException(std::current_exception());
+        }
+    }
+    buildControlBar(this);
+    requestRepaint();
+}
+
+void TorbMain::setUpGL() {
+    TMyOpenGL* gl = glOwner();
+    gl->releaseContext();
+    glWindow = panel->windowHandle();
+    gl->attachWindow(glWindow);
+    gl->createContext();
+    // Without a context nothing can ever be drawn: say so instead of showing a dead window.
+    if (!gl->contextReady) throw platform::FatalError("Cannot create an OpenGL context: " + gl->contextError);
+    materialManager().reloadTextures();
+}
+
+void TorbMain::renderFrame() {
+    if (ResizeTimer.Enabled()) return;
+    TMyOpenGL* gl = glOwner();
+    TRenderContext context(0, viewParameters());
+    gl->startFrameClock();
+    if (sharedGlobals()->playing) universe()->camera->rotate(float(50.0f * gl->elapsedSeconds()), 0);
+    TValueInertia::tickAll(gl->elapsedSeconds());
+    gl->clear(0);
+    universe()->render(&context);
+    if (panel->Enabled) gl->swap();
+}
+
+void TorbMain::requestRepaint() {
+    if (!glOwner()->isInFrame() && !RefreshTimer.Enabled()) panel->Paint();
+}
+
+void TorbMain::applyViewSize(int width, int height) {
+    glOwner()->setViewport(width, height);
+    guiManager()->resize(width, height);
+    viewParameters()->pixelWidth = width;
+    viewParameters()->pixelHeight = height;
+}
+
+void TorbMain::ViewResize() { applyViewSize(panel->Width(), panel->Height()); }
+
+void TorbMain::FormResize() {
+    ResizeTimer.setInterval(unsigned(ResizeTimer.Tag));
+    ResizeTimer.setEnabled(true);
+}
+
+void TorbMain::ResizeTimerTimer() { ResizeTimer.setEnabled(false); }
+
+void TorbMain::RefreshTimerTimer() { panel->Paint(); }
+
+void TorbMain::FormPaint() { renderFrame(); }
+
+void TorbMain::fscrToggleExecute() {
+    if (fullScreen) {
+        setBorderStyle(platform::bsSizeable);
+        setWindowState(platform::wsNormal);
+    } else {
+        setBorderStyle(platform::bsNone);
+        setWindowState(platform::wsMaximized);
+    }
+    fullScreen = !fullScreen;
+}
+
+void TorbMain::openCubeExecute() {
+    RefreshTimer.setEnabled(false);
+    bool wasFullScreen = fullScreen;
+    if (wasFullScreen) {
+        setBorderStyle(platform::bsSingle);
+        sendToBack();
+    }
+    // Whatever the dialog or the load raises, the timer, the full-screen state and the
+    // overlay's textures are put back before the error is shown.
+    std::exception_ptr failure;
+    bool chosen = false;
+    bool loaded = false;
+    std::string path;
+    try {
+        if (OpenDialog1.Execute()) {
+            chosen = true;
+            path = OpenDialog1.FileName;
+            requestRepaint();
+            loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(path));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (chosen) {
+        // The load released every cached texture, the overlay's included.
+        try {
+            guiManager()->resolveTextures();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (loaded) setCaption(panoramaCaption(path));
+    }
+    if (wasFullScreen) {
+        fscrToggleExecute();
+        fscrToggleExecute();
+    }
+    RefreshTimer.setEnabled(true);
+    requestRepaint();
+    if (failure) {
+        platform::application().showException(failure);
+    } else if (chosen && !loaded) {
+        platform::application().showError("Cannot open the panorama \"" + path + "\".");
+    }
+}
+
+void TorbMain::ViewMouseDown(platform::MouseButton button, int shift, int x, int y) {
+    (void)shift;
+    panel->setFocus();
+    downX = lastX = x;
+    downY = lastY = y;
+    switch (button) {
+    case platform::mbLeft:
+        if (guiManager()->mouseMove(x, y)) {
+            guiManager()->fireEvent(SGE_MouseDown);
+            return;
+        }
+        dragButtons |= 1;
+        if (ITool* tool = activeTool()) tool->leftDown(x, y);
+        break;
+    case platform::mbRight:
+        dragButtons |= 2;
+        if (ITool* tool = activeTool()) tool->rightDown(x, y);
+        break;
+    case platform::mbMiddle:
+        dragButtons |= 4;
+        break;
+    }
+}
+
+void TorbMain::ViewMouseMove(int shift, int x, int y) {
+    processPendingKeysAndPaints();
+    // A key handled just now may have closed the window.
+    if (platform::application().Terminated()) return;
+    int modifiers = ((shift & platform::ssShift) ? 1 : 0) + ((shift & platform::ssCtrl) ? 2 : 0) +
+                    ((shift & platform::ssAlt) ? 4 : 0);
+    int dx = x - lastX;
+    int dy = y - lastY;
+    bool dragged = false;
+    ITool* tool = activeTool();
+    if (dragButtons & 1) {
+        if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
+        dragged = true;
+    }
+    if (dragButtons & 2) {
+        if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
+        dragged = true;
+    }
+    if ((dragButtons & 7) == 0) {
+        guiManager()->mouseMove(x, y);
+        if (tool) tool->hover(x, y);
+    }
+    if (dragButtons & 4) {
+        if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
+        dragged = true;
+    }
+    lastX = x;
+    lastY = y;
+    if (dragged) requestRepaint();
+}
+
+void TorbMain::ViewMouseUp(platform::MouseButton button, int shift, int x, int y) {
+    (void)shift;
+    bool click = std::abs(downX - x) <= 3 && std::abs(downY - y) <= 3;
+    ITool* tool = activeTool();
+    switch (button) {
+    case platform::mbLeft:
+        dragButtons &= ~1;
+        if (guiManager()->mouseMove(x, y)) guiManager()->fireEvent(SGE_MouseUp);
+        if (click) {
+            if (guiManager()->mouseMove(x, y)) {
+                guiManager()->click();
+            } else {
+                guiManager()->fireEvent(SGE_BackgroundClick);
+                if (tool) tool->buttonUp(x, y, 1);
+            }
+        }
+        break;
+    case platform::mbRight:
+        if (click) guiManager()->fireEvent(SGE_BackgroundClick);
+        dragButtons &= ~2;
+        if (tool) tool->buttonUp(x, y, 2);
+        break;
+    case platform::mbMiddle:
+        dragButtons &= ~4;
+        break;
+    }
+    lastX = x;
+    lastY = y;
+    requestRepaint();
+}
+
+void TorbMain::FormMouseWheel(int shift, int wheelDelta, int x, int y) {
+    (void)shift;
+    (void)x;
+    (void)y;
+    if (ITool* tool = activeTool()) tool->wheel(wheelDelta > 0 ? 20 : wheelDelta < 0 ? -20 : 0);
+}
+
+void TorbMain::FormKeyUp(int& key, int shift) {
+    (void)shift;
+    if (key == platform::keyEscape) close();
+}
+
+void TorbMain::FormCloseQuery(bool& canClose) {
+    glOwner()->clearInFrame();
+    if (fullScreen) fscrToggleExecute();
+    canClose = true;
+}
+
+void TorbMain::FormClose() {
+    destroyUniverse();
+    // The project's face files are gone with it; the private directory that held them goes too.
+    platform::removePrivateTempDir();
+    platform::application().terminate();
+}
+
+void TorbMain::FormDestroy() { destroyUniverse(); }
+
+bool onOpenButton(int x, int y) {
+    (void)x;
+    (void)y;
+    orbMain->openCubeExecute();
+    if (sharedGlobals()->barShown) guiManager()->fireEvent(SGE_BackgroundClick);
+    return true;
+}
+
+bool onFullScreenButton(int x, int y) {
+    (void)x;
+    (void)y;
+    orbMain->fscrToggleExecute();
+    return true;
+}
+
+bool onCloseButton(int x, int y) {
+    (void)x;
+    (void)y;
+    orbMain->close();
+    return true;
+}

@@ -1,0 +1,26 @@
+// The arrow tool: mouse drags turn, pan or zoom the scene root's camera; the wheel zooms.
+#include "camera/toolarrow.h"
+#include "document/universe.h"
+
+namespace {
+const int ctrlKey = 2;
+const int leftButton = 1, rightButton = 2, middleButton = 4;
+}  // namespace
+
+void TToolArrow::drag(int x, int y, int dx, int dy, int modifiers, int buttons) {
+    (void)x;
+    (void)y;
+    TCamera* camera = universe()->camera;
+    if (!camera) return;
+    // Three independent tests: one call can both rotate and pan, and the window calls
+    // once per held button, so two buttons apply their motions twice.
+    if (modifiers == 0 && (buttons & leftButton)) camera->rotate(float(-dx), float(-dy));
+    if (modifiers == ctrlKey || (buttons & rightButton)) camera->pan(float(-2 * dx), float(-2 * dy));
+    if (buttons & middleButton) camera->zoom(float(-0.5 * dy));
+}
+
+void TToolArrow::wheel(int step) {
+    TCamera* camera = universe()->camera;
+    if (!camera) return;
+    camera->zoom(float(step * 0.1));
+}

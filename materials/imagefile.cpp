@@ -1,0 +1,24 @@
+// Picks the decoder of an image file by its extension.
+#include "materials/imagefile.h"
+#include <cctype>
+#include <stdexcept>
+#include "materials/jpegimage.h"
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = char(std::tolower((unsigned char)c));
+    return extension;
+}
+
+}  // namespace
+
+TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
+    std::string extension = lowerExtension(path);
+    if (extension == ".jpg" || extension == ".jpeg") return decodeJpegFile(path, maxSide, reservedBytesPerPixel);
+    throw std::runtime_error("Unknown image file format: " + path);
+}

@@ -1,0 +1,182 @@
+// The one material manager: flat-colour and textured materials by key, and the texture
+// cache that turns image files (JPEG) and the program's PNG images into OpenGL textures.
+#include "materials/materialmanager.h"
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+#include "materials/imagefile.h"
+#include "materials/materialambientdiffusespecular.h"
+#include "materials/materialflatcolor.h"
+#include "materials/pngimage.h"
+#include "platform/resources.h"
+
+int textureReloadTime = 0;
+
+namespace {
+
+// Nearest double to 1/255, so that byte 255 becomes exactly 1.0.
+const double byteToUnit = 0.00392156862745098;
+
+bool isReadableFile(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The largest texture side the current context accepts; images above it are refused
+// before they are decoded.
+int maxTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    // Without a current context nothing can be uploaded anyway; the floor every OpenGL
+    // implementation supports keeps the guard meaningful.
+    return side > 0 ? int(side) : 64;
+}
+
+// Binds the new texture and sets what both loaders set first.
+void bindNewTexture(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, -1.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+void upload(const TDecodedImage& image, bool mipmapped) {
+    GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    // Rows are tightly packed, which the default alignment of 4 would misread for RGB
+    // rows whose length is not a multiple of 4.
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (mipmapped) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(format), image.width, image.height, format, GL_UNSIGNED_BYTE,
+                          image.pixels.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                     image.pixels.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+}  // namespace
+
+TMaterialManager& materialManager() {
+    static TMaterialManager* manager = nullptr;
+    if (!manager) manager = new TMaterialManager();
+    return *manager;
+}
+
+TMaterialPtr TMaterialManager::flatColorMaterial(int packedColor) {
+    auto found = colorMaterials.find(packedColor);
+    if (found != colorMaterials.end()) return found->second;
+    unsigned key = unsigned(packedColor);
+    TCADVec4 color(double(key & 0xFF) * byteToUnit, double((key >> 8) & 0xFF) * byteToUnit,
+                   double((key >> 16) & 0xFF) * byteToUnit, double((key >> 24) & 0xFF) * byteToUnit);
+    TMaterialPtr material = std::make_shared<TMaterialFlatColor>(color);
+    colorMaterials[packedColor] = material;
+    return material;
+}
+
+TMaterialPtr TMaterialManager::texturedMaterial(const std::string& textureName) {
+    auto found = textureMaterials.find(textureName);
+    if (found != textureMaterials.end()) return found->second;
+    int texture = loadTextureFile(textureName, false, false);
+    TMaterialPtr material = std::make_shared<TMaterialAmbientDiffuseSpecular>(
+        TCADVec3(0.75, 0.75, 0.75), texture, TCADVec3(0, 0, 0), 0.0, 0.0, TCADVec3(1, 1, 1), 0.0);
+    material->name = textureName;
+    textureMaterials[textureName] = material;
+    return material;
+}
+
+int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool clamp) {
+    if (path.empty()) return -1;
+    auto cached = textureCache.find(path);
+    if (cached != textureCache.end()) return cached->second;
+    if (!isReadableFile(path)) return -1;
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    textureCache[path] = int(texture);
+    try {
+        bindNewTexture(texture);
+        if (clamp) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+            glEnable(GL_TEXTURE_2D);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+        // The decoder's RGB rows, top row first, are already the upload layout; alpha is
+        // added in place when asked for.
+        TDecodedImage image = decodeImageFile(path, maxTextureSide(), withAlpha ? 4 : 3);
+        if (withAlpha) addAlphaFromBrightness(image);
+        upload(image, !clamp);
+    } catch (...) {
+        // A name whose image cannot be decoded is not kept: a later request must fail the
+        // same way instead of receiving a texture without an image.
+        textureCache.erase(path);
+        glDeleteTextures(1, &texture);
+        throw;
+    }
+    return int(texture);
+}
+
+int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlpha, bool clamp) {
+    (void)clamp;  // resource textures always clamp to their edges
+    if (resourceName.empty()) return -1;
+    auto cached = textureCache.find(resourceName);
+    if (cached != textureCache.end()) return cached->second;
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    textureCache[resourceName] = int(texture);
+    try {
+        bindNewTexture(texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        const platform::EmbeddedResource* resource = platform::findResource(resourceName);
+        if (!resource) throw std::runtime_error("No image resource named " + resourceName);
+        // Decoded bottom row first: the picture's top lies at t = 1.
+        TDecodedImage image = decodePngMemory(resource->data, resource->size, resourceName, maxTextureSide(), true);
+        if (!withAlpha) {
+            dropAlpha(image);
+        } else if (!image.hasTransparency) {
+            addAlphaFromBrightness(image);
+        }
+        upload(image, true);
+    } catch (...) {
+        textureCache.erase(resourceName);
+        glDeleteTextures(1, &texture);
+        throw;
+    }
+    return int(texture);
+}
+
+void TMaterialManager::releaseTextures() {
+    std::vector<GLuint> textures;
+    textures.reserve(textureCache.size());
+    for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
+    glDeleteTextures(GLsizei(textures.size()), textures.data());
+    textureCache.clear();
+}
+
+void TMaterialManager::reloadTextures() {
+    std::vector<std::string> names;
+    names.reserve(textureCache.size());
+    for (const auto& entry : textureCache) names.push_back(entry.first);
+    releaseTextures();
+    for (const std::string& name : names) {
+        // Files come back clamped and without alpha, resources with alpha, whatever
+        // flags they were first loaded with.
+        if (loadTextureFile(name, false, true) == -1) loadTextureResource(name, true, true);
+    }
+    textureReloadTime = int(std::time(nullptr));
+}

@@ -1,0 +1,15 @@
+// PNG decoding for the texture loaders.
+#pragma once
+#include <cstddef>
+#include <string>
+#include "materials/decodedimage.h"
+
+// Decodes the PNG held in `data` into 8-bit RGBA rows: palette, grey and 16-bit images
+// are converted, and alpha is 255 where the file has none. `hasTransparency` says
+// whether the file itself carries alpha (an alpha channel or a transparent colour).
+// With `bottomRowFirst` the picture's bottom row comes first, which is the upload order
+// of resource textures. Throws std::runtime_error naming `source` for a damaged image, or
+// for a declared size above `maxSide` on either side or one that cannot be allocated
+// (checked before the pixels are allocated).
+TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std::string& source, int maxSide,
+                              bool bottomRowFirst);

@@ -1,0 +1,132 @@
+// The SDL message loop: waits with SDL_WaitEventTimeout until the next event or the next due
+// timer, so that every handler, timers included, runs on this one thread.
+#include "platform/application.h"
+#include <SDL.h>
+#include <dlfcn.h>
+#include <langinfo.h>
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include "platform/fatalerror.h"
+#include "platform/form.h"
+#include "platform/glwindow.h"
+#include "platform/messagebox.h"
+#include "platform/timer.h"
+
+namespace platform {
+namespace {
+
+// Window and input events carry the id of their window; others have none.
+unsigned windowIdOf(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+    }
+}
+
+// How many queued events are handled before due timers get their turn.
+const int eventsPerTurn = 256;
+
+}  // namespace
+
+Application& application() {
+    static Application instance;
+    return instance;
+}
+
+void Application::initialize() {
+    // Paths are UTF-8 text; only the character type category is set, so that number
+    // formatting stays the C locale's.
+    if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    initVideo();
+}
+
+void* Application::moduleHandle() const {
+    static void* handle = dlopen(nullptr, RTLD_LAZY);
+    return handle;
+}
+
+void Application::registerForm(Form* form) { forms.push_back(form); }
+
+void Application::unregisterForm(Form* form) {
+    forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+    if (mainForm == form) mainForm = nullptr;
+}
+
+void Application::terminate(int code) {
+    terminated = true;
+    exitCode = code;
+}
+
+void Application::showError(const std::string& text) {
+    showErrorBox(Title, text, mainForm ? mainForm->glWindow() : nullptr);
+}
+
+void Application::showException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FatalError& fatal) {
+        showError(fatal.what());
+        terminate(1);
+    } catch (const std::exception& exception) {
+        showError(exception.what());
+    } catch (...) {
+        showError("An unknown error occurred.");
+    }
+}
+
+void Application::dispatchNativeEvent(const void* nativeEvent) {
+    const SDL_Event& event = *static_cast<const SDL_Event*>(nativeEvent);
+    if (event.type == SDL_QUIT) {
+        // The last window went away or the process was asked to stop: close as the user would.
+        if (mainForm) mainForm->close();
+        else terminate();
+        return;
+    }
+    unsigned id = windowIdOf(event);
+    if (id == 0) return;
+    for (Form* form : forms)
+        if (form->nativeId() == id) {
+            form->handleNativeEvent(&event);
+            return;
+        }
+}
+
+void Application::dispatchSafely(const void* event) {
+    try {
+        dispatchNativeEvent(event);
+    } catch (...) {
+        showException(std::current_exception());
+    }
+}
+
+void Application::run() {
+    if (mainForm) {
+        try {
+            mainForm->show();
+        } catch (...) {
+            showException(std::current_exception());
+        }
+    }
+    auto onTimerError = [this](std::exception_ptr error) { showException(error); };
+    while (!terminated) {
+        int wait = Timer::millisecondsUntilNextDue(Timer::now());
+        SDL_Event event;
+        bool received = wait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, wait) != 0;
+        if (received) {
+            dispatchSafely(&event);
+            for (int handled = 1; handled < eventsPerTurn && !terminated && SDL_PollEvent(&event); ++handled)
+                dispatchSafely(&event);
+        }
+        if (!terminated) Timer::fireDueTimers(Timer::now(), onTimerError);
+    }
+}
+
+}  // namespace platform

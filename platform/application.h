@@ -1,0 +1,53 @@
+// The application: start-up of the platform, the one message loop on the GUI thread (window
+// events and timers), and the standard error box for exceptions that escape event handlers.
+#pragma once
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Form;
+
+class Application {
+public:
+    // Sets the character type locale to UTF-8, opens the display and loads the OpenGL
+    // library. Throws FatalError when the display or the library cannot be opened.
+    void initialize();
+    // The program's own module.
+    void* moduleHandle() const;
+
+    // The application title: the title of error boxes.
+    std::string Title;
+    void setMainForm(Form* form) { mainForm = form; }
+    Form* MainForm() const { return mainForm; }
+
+    // Shows the main form, then handles window events and fires timers until terminate().
+    // An exception that escapes a handler is shown in the error box and the loop goes on;
+    // after a FatalError the loop ends with exit code 1.
+    void run();
+    void terminate(int exitCode = 0);
+    bool Terminated() const { return terminated; }
+    int ExitCode() const { return exitCode; }
+
+    // The standard error box for `error`, as for an exception that escaped a handler.
+    void showException(std::exception_ptr error);
+    void showError(const std::string& text);
+
+    // For the platform layer: the forms that receive events, and dispatching one event.
+    void registerForm(Form* form);
+    void unregisterForm(Form* form);
+    void dispatchNativeEvent(const void* event);
+
+private:
+    void dispatchSafely(const void* event);
+
+    std::vector<Form*> forms;
+    Form* mainForm = nullptr;
+    bool terminated = false;
+    int exitCode = 0;
+};
+
+Application& application();
+
+}  // namespace platform

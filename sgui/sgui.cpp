@@ -1,0 +1,173 @@
+// Owns the overlay GUI manager: the element list, hover tracking, event dispatch, the
+// per-frame animation tick, anchored placement and the 2D pass drawn over the scene.
+#include "sgui/sgui.h"
+#include <GL/gl.h>
+#include "gl/myopengl.h"
+#include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
+#include "sgui/sgui_button.h"
+
+namespace {
+TSimpleGUIManager* theManager = nullptr;
+
+// Offset that turns a coordinate relative to a window edge or centre into overlay pixels.
+int anchorOffset(int anchor, int size) {
+    switch (anchor) {
+        case 1: return size;
+        case 2: return size / 2;
+        default: return 0;
+    }
+}
+
+// A texture from the program's images, else from a file of that name; -1 when neither exists.
+int loadOverlayTexture(const std::string& name) {
+    int texture = materialManager().loadTextureResource(name, true, true);
+    if (texture == -1) texture = materialManager().loadTextureFile(name, true, true);
+    return texture;
+}
+}  // namespace
+
+TSimpleGUIManager* guiManager() {
+    if (!theManager) theManager = new TSimpleGUIManager();
+    return theManager;
+}
+
+void destroyGuiManager() {
+    delete theManager;
+    theManager = nullptr;
+}
+
+bool TSimpleGUIManager::mouseMove(int x, int y) {
+    pointerX = x;
+    pointerY = viewHeight - y;
+    if (!enabled) return false;
+
+    const int count = int(elements.size());
+    if (hoverIndex >= 0 && hoverIndex < count) {
+        // The element under the pointer keeps the hover even where a later one overlaps it.
+        if (elements[hoverIndex]->hitTest(x, pointerY)) return true;
+        elements[hoverIndex]->handleEvent(SGE_Leave, x, pointerY);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (elements[i]->hitTest(x, pointerY)) {
+            hoverIndex = i;
+            elements[i]->handleEvent(SGE_Enter, x, pointerY);
+            return true;
+        }
+    }
+    hoverIndex = -1;
+    return false;
+}
+
+bool TSimpleGUIManager::fireEvent(sgEvent e) {
+    if (e == SGE_BackgroundClick) {
+        auto found = managerHandlers.find(e);
+        if (found == managerHandlers.end() || !found->second) return false;
+        return found->second(pointerX, pointerY);
+    }
+    if (hoverIndex < 0 || hoverIndex >= int(elements.size())) return false;
+    // A handler may end the program; the copy keeps the element alive until it returns.
+    TSimpleGUIElementPtr element = elements[hoverIndex];
+    return element->handleEvent(e, pointerX, pointerY);
+}
+
+bool TSimpleGUIManager::click() {
+    if (!enabled || hoverIndex < 0 || hoverIndex >= int(elements.size())) return false;
+    TSimpleGUIElementPtr element = elements[hoverIndex];
+    return element->click(pointerX, pointerY);
+}
+
+void TSimpleGUIManager::tick() {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        TSimpleGUIElementPtr element = elements[i];
+        element->advanceAnimations();
+        if (int(i) == hoverIndex) element->handleEvent(SGE_Tick, pointerX, pointerY);
+    }
+}
+
+void TSimpleGUIManager::render() {
+    if (!enabled) return;
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_FALSE);
+
+    const ViewParameters* view = currentViewParameters ? currentViewParameters : viewParameters();
+    viewWidth = view->pixelWidth;
+    viewHeight = view->pixelHeight;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewWidth, 0, viewHeight, 0, 1);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    const int count = int(elements.size());
+    for (int i = 0; i < count; ++i)
+        if (i != hoverIndex) elements[i]->draw(false);
+    // The hovered element goes last, on top of its neighbours, with the lit background.
+    if (hoverIndex >= 0 && hoverIndex < count) elements[hoverIndex]->draw(true);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+void TSimpleGUIManager::resize(int width, int height) {
+    viewWidth = width;
+    viewHeight = height;
+    auto found = managerHandlers.find(SGE_Resize);
+    if (found != managerHandlers.end() && found->second) found->second(width, height);
+}
+
+void TSimpleGUIManager::resolveTextures() {
+    TSimpleGUIElement::backgroundTexture = loadOverlayTexture(TSimpleGUIElement::backgroundName);
+    TSimpleGUIElement::litBackgroundTexture = loadOverlayTexture(TSimpleGUIElement::litBackgroundName);
+    for (auto& element : elements) element->setIconTexture(loadOverlayTexture(element->getIconName()));
+}
+
+TSimpleGUIElementPtr TSimpleGUIManager::addButton(std::string name, std::string iconName, int x0, int x1, int y0,
+                                                  int y1, int hAnchor, int vAnchor) {
+    namedIndex[name] = int(elements.size());
+    glOwner()->surfaceSize(viewWidth, viewHeight);
+    const int dx = anchorOffset(hAnchor, viewWidth);
+    const int dy = anchorOffset(vAnchor, viewHeight);
+    TSimpleGUIElementPtr button =
+        std::make_shared<TSimpleGUIButton>(x0 + dx, x1 + dx, y0 + dy, y1 + dy, "", "", -1, hAnchor, vAnchor);
+    button->index = int(elements.size());
+    elements.push_back(button);
+    button->setIconName(iconName);
+    return button;
+}
+
+TSimpleGUIElementPtr TSimpleGUIManager::findElement(std::string name) {
+    auto found = namedIndex.find(name);
+    if (found == namedIndex.end() || found->second < 0 || found->second >= int(elements.size())) return {};
+    return elements[found->second];
+}
+
+bool TSimpleGUIManager::animateElement(int index, int x0, int x1, int y0, int y1, bool eased, double seconds,
+                                       int hAnchor, int vAnchor, SGA_EndAction endAction) {
+    if (index < 0 || index >= int(elements.size())) return false;
+    glOwner()->surfaceSize(viewWidth, viewHeight);
+    const TSimpleGUIElementPtr& element = elements[index];
+    if (hAnchor == -1) hAnchor = element->hAnchor;
+    if (vAnchor == -1) vAnchor = element->vAnchor;
+    const int dx = anchorOffset(hAnchor, viewWidth);
+    const int dy = anchorOffset(vAnchor, viewHeight);
+    auto shift = [](int edge, int offset) { return edge == keepEdge ? edge : edge + offset; };
+    element->animateTo(shift(x0, dx), shift(x1, dx), shift(y0, dy), shift(y1, dy), eased, seconds, endAction);
+    return true;
+}
+
+bool TSimpleGUIManager::animateNamed(std::string name, int x0, int x1, int y0, int y1, bool eased, double seconds,
+                                     int hAnchor, int vAnchor, SGA_EndAction endAction) {
+    auto found = namedIndex.find(name);
+    if (found == namedIndex.end()) return false;
+    return animateElement(found->second, x0, x1, y0, y1, eased, seconds, hAnchor, vAnchor, endAction);
+}

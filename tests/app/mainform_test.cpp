@@ -1,0 +1,240 @@
+// The main window on a hidden window of the test display: its form resource, the start
+// sequence, the frame routine's resize pause, repaint requests, full screen, mouse routing,
+// and the helpers of the start-up search.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include "app/mainform.h"
+#include "app/sharedglobals.h"
+#include "camera/tool.h"
+#include "camera/toolmanager.h"
+#include "gl/myopengl.h"
+#include "gl/paintablepanel.h"
+#include "gl/viewparameters.h"
+#include "platform/application.h"
+#include "sgui/sgui.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+// Records what the window hands to the active tool.
+class RecordingTool : public ITool {
+public:
+    std::string name() override { return "recording"; }
+    void leftDown(int, int) override { calls.push_back("leftDown"); }
+    void rightDown(int, int) override { calls.push_back("rightDown"); }
+    void buttonUp(int, int, int button) override { calls.push_back("buttonUp" + std::to_string(button)); }
+    void hover(int, int) override { calls.push_back("hover"); }
+    void drag(int, int, int dx, int dy, int, int buttons) override {
+        calls.push_back("drag" + std::to_string(dx) + "," + std::to_string(dy) + "/" + std::to_string(buttons));
+    }
+    void wheel(int step) override { calls.push_back("wheel" + std::to_string(step)); }
+    std::vector<std::string> calls;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platform::application().initialize();
+        window = new TorbMain();  // hidden: it is never shown
+        window->FormActivate();
+    }
+    static void TearDownTestSuite() {
+        delete window;
+        window = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window, nullptr);
+        previousTool = toolManager()->activeTool;
+        toolManager()->activeTool = &tool;
+    }
+    void TearDown() override { toolManager()->activeTool = previousTool; }
+
+    // A point of the panel that no overlay element covers.
+    static void backgroundPoint(int& x, int& y) {
+        for (y = 10; y < window->panel->Height(); y += 10)
+            for (x = 10; x < window->panel->Width(); x += 10)
+                if (!guiManager()->mouseMove(x, y)) return;
+        FAIL() << "no free background point";
+    }
+
+    static TorbMain* window;
+    RecordingTool tool;
+    ITool* previousTool = nullptr;
+};
+
+TorbMain* MainFormTest::window = nullptr;
+
+}  // namespace
+
+TEST_F(MainFormTest, ComponentsComeFromTheFormResource) {
+    EXPECT_EQ(orbMain, window);
+    EXPECT_EQ(window->Caption().rfind("Skylumen 2.0 - ", 0), 0u) << window->Caption();
+    EXPECT_EQ(window->ClientWidth(), 829);
+    EXPECT_EQ(window->ClientHeight(), 593);
+    EXPECT_EQ(window->borderStyle(), platform::bsSizeToolWin);
+    EXPECT_EQ(window->fscrToggle.ShortCut, 70);
+    EXPECT_EQ(window->openCube.ShortCut, 16496);
+    EXPECT_EQ(window->OpenDialog1.Filter, "*.skl|*.skl");
+    EXPECT_EQ(window->RefreshTimer.Interval(), 12u);
+    EXPECT_TRUE(window->RefreshTimer.Enabled());
+    EXPECT_EQ(window->ResizeTimer.Tag, 100);
+    EXPECT_EQ(window->ResizeTimer.Interval(), 100u);
+    EXPECT_FALSE(window->ResizeTimer.Enabled());
+    EXPECT_FALSE(window->fullScreen);
+}
+
+TEST_F(MainFormTest, TheStartSequenceSetsUpOpenGLOnThePanelsWindow) {
+    TMyOpenGL* gl = glOwner();
+    EXPECT_TRUE(gl->contextReady) << gl->contextError;
+    EXPECT_NE(gl->renderingContext, nullptr);
+    EXPECT_NE(window->glWindow, nullptr);
+    EXPECT_EQ(window->glWindow, window->panel->windowHandle());
+    EXPECT_NE(gl->pixelFormat, 0);
+    GLint alphaBits = 0, depthBits = 0, stencilBits = -1;
+    GLboolean doubleBuffer = GL_FALSE;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_EQ(alphaBits, 8);
+    EXPECT_GE(depthBits, 16);
+    EXPECT_TRUE(doubleBuffer);
+    EXPECT_TRUE(window->panel->Visible());
+    EXPECT_FALSE(guiManager()->elements.empty()) << "the control bar was built";
+}
+
+TEST_F(MainFormTest, RepeatedActivationDoesNotRunTheStartSequenceAgain) {
+    platform::GLWindow* surface = window->glWindow;
+    void* context = glOwner()->renderingContext;
+    size_t elements = guiManager()->elements.size();
+    window->FormActivate();
+    window->FormActivate();
+    EXPECT_EQ(window->glWindow, surface);
+    EXPECT_EQ(glOwner()->renderingContext, context);
+    EXPECT_EQ(guiManager()->elements.size(), elements) << "the control bar was built again";
+}
+
+TEST_F(MainFormTest, NoFrameDuringTheResizePauseAndRepeatedResizesDoNotProlongIt) {
+    window->FormResize();
+    ASSERT_TRUE(window->ResizeTimer.Enabled());
+    uint32_t due = window->ResizeTimer.dueTick();
+    window->FormResize();
+    EXPECT_EQ(window->ResizeTimer.dueTick(), due) << "a further size change prolonged the pause";
+
+    TMyOpenGL* gl = glOwner();
+    gl->tickNow = gl->tickPrevious = 5;
+    window->renderFrame();
+    EXPECT_EQ(gl->tickNow, 5u) << "the frame clock moved during the pause";
+    EXPECT_FALSE(gl->isInFrame());
+
+    window->ResizeTimerTimer();
+    EXPECT_FALSE(window->ResizeTimer.Enabled());
+}
+
+TEST_F(MainFormTest, RequestRepaintDrawsOnlyWhenNeitherTheTimerNorAFrameWill) {
+    TMyOpenGL* gl = glOwner();
+    gl->tickNow = gl->tickPrevious = 5;
+    window->requestRepaint();  // the refresh timer runs: it draws the next frame
+    EXPECT_EQ(gl->tickNow, 5u);
+
+    window->RefreshTimer.setEnabled(false);
+    gl->inFrame = true;  // a frame is being drawn
+    window->requestRepaint();
+    EXPECT_EQ(gl->tickNow, 5u);
+    gl->clearInFrame();
+    window->requestRepaint();
+    EXPECT_NE(gl->tickNow, 5u) << "no frame was drawn";
+    EXPECT_EQ(gl->tickPrevious, gl->tickNow) << "the swap closes the frame clock";
+    EXPECT_FALSE(gl->isInFrame());
+    window->RefreshTimer.setEnabled(true);
+}
+
+TEST_F(MainFormTest, AFrameClearsToTransparentBlackAndPublishesTheViewParameters) {
+    window->RefreshTimer.setEnabled(false);
+    window->applyViewSize(300, 200);
+    EXPECT_EQ(viewParameters()->pixelWidth, 300);
+    EXPECT_EQ(viewParameters()->pixelHeight, 200);
+    int width = 0, height = 0;
+    glOwner()->surfaceSize(width, height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    EXPECT_EQ(guiManager()->viewWidth, 300);
+    window->renderFrame();
+    EXPECT_EQ(currentViewParameters, viewParameters());
+    window->applyViewSize(window->panel->Width(), window->panel->Height());
+    window->RefreshTimer.setEnabled(true);
+}
+
+TEST_F(MainFormTest, FullScreenToggleSwitchesBorderAndState) {
+    window->fscrToggleExecute();
+    EXPECT_TRUE(window->fullScreen);
+    EXPECT_EQ(window->borderStyle(), platform::bsNone);
+    EXPECT_EQ(window->windowState(), platform::wsMaximized);
+    window->fscrToggleExecute();
+    EXPECT_FALSE(window->fullScreen);
+    EXPECT_EQ(window->borderStyle(), platform::bsSizeable) << "an ordinary sizeable border, not the tool window's";
+    EXPECT_EQ(window->windowState(), platform::wsNormal);
+}
+
+TEST_F(MainFormTest, AClickIsARelease3PixelsFromThePressAtMost) {
+    int x = 0, y = 0;
+    backgroundPoint(x, y);
+    struct Case {
+        int dx, dy;
+        bool click;
+    } cases[] = {{0, 0, true}, {3, 3, true}, {-3, 2, true}, {4, 0, false}, {0, -4, false}};
+    for (const Case& c : cases) {
+        tool.calls.clear();
+        window->ViewMouseDown(platform::mbLeft, 0, x, y);
+        window->ViewMouseUp(platform::mbLeft, 0, x + c.dx, y + c.dy);
+        bool reported = std::find(tool.calls.begin(), tool.calls.end(), "buttonUp1") != tool.calls.end();
+        EXPECT_EQ(reported, c.click) << "release " << c.dx << "," << c.dy << " from the press";
+        EXPECT_EQ(window->dragButtons, 0);
+        // The background click toggled the bar: fold it back for the next case.
+        if (c.click) guiManager()->fireEvent(SGE_BackgroundClick);
+    }
+}
+
+TEST_F(MainFormTest, TwoButtonsHeldDragTwicePerMoveAndTheWheelSendsTwenty) {
+    int x = 0, y = 0;
+    backgroundPoint(x, y);
+    window->ViewMouseDown(platform::mbLeft, 0, x, y);
+    window->ViewMouseDown(platform::mbRight, 0, x, y);
+    EXPECT_EQ(window->dragButtons, 3);
+    tool.calls.clear();
+    window->ViewMouseMove(0, x + 5, y - 2);
+    std::vector<std::string> expected = {"drag5,-2/3", "drag5,-2/3"};
+    EXPECT_EQ(tool.calls, expected);
+    window->ViewMouseUp(platform::mbRight, 0, x + 50, y);
+    window->ViewMouseUp(platform::mbLeft, 0, x + 50, y);
+    EXPECT_EQ(window->dragButtons, 0);
+
+    tool.calls.clear();
+    window->FormMouseWheel(0, 120, x, y);
+    window->FormMouseWheel(0, -360, x, y);
+    window->FormMouseWheel(0, 0, x, y);
+    expected = {"wheel20", "wheel-20", "wheel0"};
+    EXPECT_EQ(tool.calls, expected);
+}
+
+TEST(StartUpSearch, TheFirstPanoramaOfTheFolderWhateverTheCaseOfItsExtension) {
+    std::string folder = testsupport::makeTempDir();
+    EXPECT_EQ(firstPanoramaIn(folder), "") << "empty folder";
+    std::ofstream(folder + "/notes.txt") << "x";
+    std::ofstream(folder + "/skl") << "x";
+    EXPECT_EQ(firstPanoramaIn(folder), "") << "no .skl entry";
+    std::ofstream(folder + "/Harbour.SKL") << "x";
+    EXPECT_EQ(firstPanoramaIn(folder), "Harbour.SKL");
+    EXPECT_EQ(firstPanoramaIn(folder + "/missing"), "") << "a missing folder";
+}
+
+TEST(SharedGlobals, OneObjectWithTheInitialFlags) {
+    TSharedGlobals fresh;
+    EXPECT_TRUE(fresh.arrowsShown);
+    EXPECT_TRUE(fresh.barShown);
+    EXPECT_FALSE(fresh.playing) << "the automatic rotation is off at every start";
+    EXPECT_EQ(sharedGlobals(), sharedGlobals());
+}

@@ -1,0 +1,165 @@
+// The arrow tool's routing of drags and the wheel to the scene root's camera, and the tool
+// manager with its shortcut texts read from the INI file beside the program.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+#include "camera/toolarrow.h"
+#include "camera/toolmanager.h"
+#include "camera/valueinertia.h"
+#include "document/universe.h"
+#include "platform/programpath.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+enum Motion { Rotate, Pan, Zoom };
+
+::testing::AssertionResult sameState(const TCamera& expected, const TCamera& got) {
+    auto same = [](const TCADVec3& a, const TCADVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (same(expected.position, got.position) && same(expected.direction, got.direction) &&
+        same(expected.up, got.up) && expected.distance == got.distance && expected.fov == got.fov)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected eye (" << expected.position.x << ", " << expected.position.y << ", " << expected.position.z
+           << ") distance " << expected.distance << ", got eye (" << got.position.x << ", " << got.position.y
+           << ", " << got.position.z << ") distance " << got.distance;
+}
+
+// Puts a fresh camera (object mode: every motion changes it) into the scene root.
+TCamera* freshSceneCamera() {
+    TUniverse* root = universe();
+    delete root->camera;
+    root->camera = new TCamera();
+    return root->camera;
+}
+
+class ArrowTool : public ::testing::Test {
+protected:
+    void TearDown() override { getInertia(); }
+    TToolArrow tool;
+};
+
+TEST_F(ArrowTool, DragRoutesByButtonsAndModifiers) {
+    const int dx = 7, dy = -4;
+    struct Case {
+        int modifiers, buttons;
+        std::vector<Motion> expected;
+    } cases[] = {
+        {0, 1, {Rotate}},       {2, 1, {Pan}},          {0, 2, {Pan}},
+        {1, 2, {Pan}},          {4, 2, {Pan}},          {0, 4, {Zoom}},
+        {1, 1, {}},             {4, 1, {}},             {3, 1, {}},
+        {0, 0, {}},             {2, 0, {Pan}},          {0, 3, {Rotate, Pan}},
+        {2, 4, {Pan, Zoom}},    {0, 7, {Rotate, Pan, Zoom}},
+    };
+    for (const Case& c : cases) {
+        TCamera expected;
+        for (Motion motion : c.expected) {
+            if (motion == Rotate) expected.rotate(float(-dx), float(-dy));
+            if (motion == Pan) expected.pan(float(-2 * dx), float(-2 * dy));
+            if (motion == Zoom) expected.zoom(float(-0.5 * dy));
+        }
+        TCamera* camera = freshSceneCamera();
+        tool.drag(100, 100, dx, dy, c.modifiers, c.buttons);
+        EXPECT_TRUE(sameState(expected, *camera)) << "modifiers " << c.modifiers << ", buttons " << c.buttons;
+    }
+}
+
+TEST_F(ArrowTool, TwoHeldButtonsMoveTwicePerMouseMove) {
+    // The window calls the tool once per held button with the same arguments.
+    TCamera expected;
+    for (int call = 0; call < 2; ++call) {
+        expected.rotate(-5.0f, -3.0f);
+        expected.pan(-10.0f, -6.0f);
+    }
+    TCamera* camera = freshSceneCamera();
+    tool.drag(0, 0, 5, 3, 0, 3);
+    tool.drag(0, 0, 5, 3, 0, 3);
+    EXPECT_TRUE(sameState(expected, *camera));
+}
+
+TEST_F(ArrowTool, WheelZoomsTwoUnitsPerNotch) {
+    struct Case {
+        int step;
+        double expectedFov;
+    } cases[] = {{20, 90.0 - double(5.4f)}, {-20, 90.0 + double(5.4f)}, {0, 90.0}};
+    for (const Case& c : cases) {
+        TCamera* camera = freshSceneCamera();
+        camera->setViewpoint();
+        TValueInertia::tickAll(0.0);  // the field of view's target becomes 90
+        tool.wheel(c.step);
+        EXPECT_EQ(c.expectedFov, camera->fov) << "wheel " << c.step;
+    }
+}
+
+TEST_F(ArrowTool, NoCameraNoMotion) {
+    TUniverse* root = universe();
+    TCamera* kept = root->camera;
+    root->camera = nullptr;
+    tool.drag(0, 0, 5, 5, 0, 7);
+    tool.wheel(20);
+    root->camera = kept;
+    EXPECT_EQ(nullptr, root->project) << "the tool does not create anything";
+}
+
+TEST(ToolManager, HoldsTheArrowToolActive) {
+    TToolManager* manager = toolManager();
+    EXPECT_EQ(manager, toolManager());
+    ASSERT_EQ(1u, manager->tools.size());
+    EXPECT_EQ(manager->tools[0], manager->activeTool);
+    EXPECT_EQ("Arrow", manager->activeTool->name());
+    EXPECT_FALSE(manager->activeTool->queryC());
+    EXPECT_EQ(1u, manager->shortCuts.size());
+}
+
+TEST(ToolManager, IniPathIsTheProgramPathWithIniExtension) {
+    std::string program = platform::programPath();
+    ASSERT_FALSE(program.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(program, "/proc/self/exe"));
+    // The test program has no extension, so ".INI" is appended.
+    ASSERT_EQ(std::filesystem::path(program).extension(), "");
+    EXPECT_EQ(program + ".INI", shortCutsIniPath());
+}
+
+std::string writeIni(const std::string& text) {
+    std::string path = testsupport::makeTempDir() + "/viewer.INI";
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(ToolManager, ShortCutsFromIniIgnoringLetterCase) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[ShortCuts]\nArrow=Ctrl+A\n", "Ctrl+A"},
+        {"[shortcuts]\r\nARROW = a ; b\r\n", "a ; b"},
+        {"[SHORTCUTS]\narrow=first\narrow=second\n", "first"},
+        {"[Other]\nArrow=x\n[ShortCuts]\nHand=y\n", ""},
+        {"", ""},
+    };
+    TToolManager manager;
+    for (const Case& c : cases) {
+        manager.loadShortCuts(writeIni(c.text));
+        ASSERT_EQ(1u, manager.shortCuts.size()) << c.text;
+        EXPECT_EQ(c.expected, manager.shortCuts[0]) << "INI text: " << c.text;
+    }
+    manager.loadShortCuts(testsupport::makeTempDir() + "/missing.INI");
+    EXPECT_EQ(std::vector<std::string>{""}, manager.shortCuts) << "a missing file gives one empty text";
+}
+
+TEST(ToolManager, LoadShortCutsReadsTheFileBesideTheProgram) {
+    std::string path = shortCutsIniPath();
+    ASSERT_FALSE(std::filesystem::exists(path)) << path << " is left over";
+    {
+        TToolManager manager;
+        EXPECT_EQ(std::vector<std::string>{""}, manager.shortCuts) << "no INI beside the program";
+    }
+    std::ofstream(path) << "[ShortCuts]\nArrow=F2\n";
+    TToolManager manager;
+    std::filesystem::remove(path);
+    EXPECT_EQ(std::vector<std::string>{"F2"}, manager.shortCuts);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Fixtures of the panorama tests: small real JPEG faces and panorama files made in memory.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "tools/jpegencoder.h"
+#include "tools/panoramafile.h"
+
+namespace fixtures {
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// Distinct colours of faces 0..5, and a second set for a second panorama.
+const Rgb faceColours[6] = {{220, 40, 40}, {40, 200, 40}, {40, 40, 220}, {220, 220, 40}, {220, 40, 220}, {40, 220, 220}};
+const Rgb otherColours[6] = {{120, 60, 0}, {0, 120, 160}, {160, 0, 120}, {90, 90, 90}, {200, 140, 60}, {60, 140, 200}};
+const Rgb markColour = {255, 255, 255};
+constexpr int faceSide = 64;
+
+// A face of one colour with a white block over the top-left quarter of each side, so that a
+// turned or mirrored face shows.
+inline std::string markedFace(Rgb colour) {
+    std::vector<uint8_t> pixels(size_t(faceSide) * faceSide * 3);
+    for (int y = 0; y < faceSide; ++y)
+        for (int x = 0; x < faceSide; ++x) {
+            Rgb c = (x < faceSide / 4 && y < faceSide / 4) ? markColour : colour;
+            uint8_t* p = &pixels[(size_t(y) * faceSide + x) * 3];
+            p[0] = uint8_t(c.red);
+            p[1] = uint8_t(c.green);
+            p[2] = uint8_t(c.blue);
+        }
+    return encodeJpeg(pixels, faceSide, faceSide, 95);
+}
+
+inline std::vector<std::string> markedFaces(const Rgb (&colours)[6]) {
+    std::vector<std::string> faces;
+    for (const Rgb& colour : colours) faces.push_back(markedFace(colour));
+    return faces;
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A table of six sizes (as given, even negative ones) followed by `body`.
+inline std::string tableThen(const std::vector<int32_t>& sizes, const std::string& body) {
+    std::string bytes;
+    for (int32_t size : sizes)
+        for (int shift = 0; shift < 32; shift += 8) bytes += char((uint32_t(size) >> shift) & 0xFF);
+    return bytes + body;
+}
+
+}  // namespace fixtures

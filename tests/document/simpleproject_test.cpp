@@ -1,0 +1,221 @@
+// Loading panorama files into a project: the face files and their bytes, the replacement of a
+// previous panorama, the checks of the size table, and the errors of faces that cannot be
+// decoded or written. Textures are made on a real OpenGL context.
+#include "document/simpleproject.h"
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <set>
+#include "document/widepath.h"
+#include "materials/materialmanager.h"
+#include "platform/tempdir.h"
+#include "tests/document/panorama_fixtures.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+std::string facePath(int i) { return platform::privateTempDir() + "jjj" + std::to_string(i) + ".jpg"; }
+
+std::set<std::string> filesInPrivateDir() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(platform::privateTempDir())) names.insert(entry.path().filename());
+    return names;
+}
+
+class SimpleProjectLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ensureGLContext();
+        directory = testsupport::makeTempDir() + "/";
+        faces = markedFaces(faceColours);
+        panorama = directory + "first.skl";
+        writeFile(panorama, panoramaBytes(faces));
+    }
+    std::string directory, panorama;
+    std::vector<std::string> faces;
+};
+
+TEST_F(SimpleProjectLoading, StartsEmptyAndBlack) {
+    SimpleProject project;
+    EXPECT_EQ(project.className, "SimpleProject");
+    EXPECT_TRUE(project.faces.empty());
+    EXPECT_EQ(project.fade, 0.0);
+}
+
+TEST_F(SimpleProjectLoading, WritesEachImageToItsFaceFileAndMakesItsTexture) {
+    // Bytes after the sixth image are not read.
+    writeFile(panorama, panoramaBytes(faces) + "trailing bytes");
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_EQ(project.faces.size(), 6u);
+    EXPECT_EQ(project.fade, 1.0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(utf8FromWide(project.faces[i].first), facePath(i));
+        EXPECT_EQ(readFile(facePath(i)), faces[i]) << "face file " << i << " does not hold image " << i;
+        EXPECT_NE(project.faces[i].second, -1);
+        EXPECT_TRUE(glIsTexture(GLuint(project.faces[i].second))) << "face " << i;
+    }
+    std::set<GLuint> distinct;
+    for (auto& face : project.faces) distinct.insert(GLuint(face.second));
+    EXPECT_EQ(distinct.size(), 6u);
+}
+
+TEST_F(SimpleProjectLoading, LaysOutTheBytesOfTheTableExample) {
+    // Sizes 10..60 and 210 bytes: face file 0 gets bytes 24-33 of the file before its image
+    // (not a JPEG) is decoded, and the decoder's error stops the load there.
+    std::string body;
+    for (int i = 0; i < 210; ++i) body += char(i);
+    writeFile(panorama, tableThen({10, 20, 30, 40, 50, 60}, body));
+    SimpleProject project;
+    EXPECT_THROW(project.loadPanorama(wideFromUtf8(panorama)), std::exception);
+    EXPECT_EQ(readFile(facePath(0)), body.substr(0, 10));
+    EXPECT_TRUE(project.faces.empty());
+    EXPECT_FALSE(fs::exists(facePath(1)));
+}
+
+TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFilesFirst) {
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    std::vector<GLuint> firstTextures;
+    for (auto& face : project.faces) firstTextures.push_back(GLuint(face.second));
+
+    // A second panorama whose face 2 is not an image: faces 0 and 1 are new, face 2 holds the
+    // bad bytes, and the first panorama's files 3 to 5 are already gone.
+    auto others = markedFaces(otherColours);
+    others[2] = "this is not a JPEG image";
+    std::string second = directory + "second.skl";
+    writeFile(second, panoramaBytes(others));
+    EXPECT_THROW(project.loadPanorama(wideFromUtf8(second)), std::exception);
+    ASSERT_EQ(project.faces.size(), 2u) << "the faces before the bad one stay";
+    EXPECT_EQ(readFile(facePath(0)), others[0]);
+    EXPECT_EQ(readFile(facePath(1)), others[1]);
+    EXPECT_EQ(readFile(facePath(2)), others[2]);
+    for (int i = 3; i < 6; ++i) EXPECT_FALSE(fs::exists(facePath(i))) << "face file " << i << " of the first panorama";
+    for (GLuint texture : firstTextures) EXPECT_FALSE(glIsTexture(texture)) << "texture " << texture << " of the first panorama";
+
+    // A good second load: six faces again, and never more than six files.
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.faces.size(), 6u);
+    EXPECT_EQ(filesInPrivateDir(),
+              (std::set<std::string>{"jjj0.jpg", "jjj1.jpg", "jjj2.jpg", "jjj3.jpg", "jjj4.jpg", "jjj5.jpg"}));
+}
+
+TEST_F(SimpleProjectLoading, ClearFacesDeletesFilesAndTexturesAndGoesBlack) {
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    auto loaded = project.faces;
+    fs::remove(facePath(4));  // a face file that is already gone is skipped
+    project.clearFaces();
+    EXPECT_TRUE(project.faces.empty());
+    EXPECT_EQ(project.fade, 0.0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(fs::exists(facePath(i))) << "face file " << i;
+        EXPECT_FALSE(glIsTexture(GLuint(loaded[i].second))) << "texture of face " << i;
+    }
+    {
+        SimpleProject destroyed;
+        ASSERT_TRUE(destroyed.loadPanorama(wideFromUtf8(panorama)));
+    }
+    EXPECT_TRUE(filesInPrivateDir().empty()) << "the destructor deletes the face files";
+}
+
+TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
+    const int32_t big = 0x7FFFFFFF;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string sixImages;
+    for (auto& face : faces) sixImages += face;
+    std::vector<int32_t> realSizes;
+    for (auto& face : faces) realSizes.push_back(int32_t(face.size()));
+    auto withSize = [&](int index, int32_t size) {
+        auto sizes = realSizes;
+        sizes[index] = size;
+        return sizes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"shorter than the table", std::string(23, '\0')},
+        {"negative size", tableThen(withSize(3, -5), sixImages)},
+        {"last image runs past the end", tableThen(withSize(5, realSizes[5] + 1), sixImages)},
+        {"first image runs past the end", tableThen(withSize(0, int32_t(sixImages.size()) + 1), sixImages)},
+        {"sizes add up past 2^31", tableThen({big, big, 2, 0, 0, 0}, sixImages)},
+        {"six largest sizes", tableThen({big, big, big, big, big, big}, sixImages)},
+    };
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    auto loaded = project.faces;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = directory + "bad.skl";
+        writeFile(bad, c.bytes);
+        EXPECT_FALSE(project.loadPanorama(wideFromUtf8(bad)));
+        EXPECT_EQ(project.faces, loaded) << "the previous panorama must stay";
+        EXPECT_EQ(project.fade, 1.0);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(readFile(facePath(i)), faces[i]) << "face file " << i;
+            EXPECT_TRUE(glIsTexture(GLuint(loaded[i].second))) << "texture of face " << i;
+        }
+    }
+    EXPECT_FALSE(project.loadPanorama(wideFromUtf8(directory + "missing.skl")));
+    EXPECT_FALSE(project.loadPanorama(wideFromUtf8(directory)));  // a directory is no panorama
+    EXPECT_EQ(project.faces, loaded);
+}
+
+TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {
+    // The images end exactly at the end of the file: accepted.
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    // All sizes 0: the table is consistent, but an empty face is not a decodable image.
+    std::string empty = directory + "empty-faces.skl";
+    writeFile(empty, tableThen({0, 0, 0, 0, 0, 0}, ""));
+    EXPECT_THROW(project.loadPanorama(wideFromUtf8(empty)), std::exception);
+    EXPECT_TRUE(project.faces.empty());
+    EXPECT_EQ(readFile(facePath(0)), "");
+}
+
+TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
+    std::string path = directory + "\xC3\xBC" "ber \xE5\x85\xA8\xE6\x99\xAF \xF0\x9F\x8C\x84.skl";  // über 全景 🌄
+    writeFile(path, panoramaBytes(faces));
+    std::wstring wide = L"\u00FCber \u5168\u666F \U0001F304.skl";
+    SimpleProject project;
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(directory) + wide));
+    EXPECT_EQ(project.faces.size(), 6u);
+}
+
+TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
+    SimpleProject project;
+    // A directory in the way of face file 0.
+    fs::create_directory(facePath(0));
+    try {
+        project.loadPanorama(wideFromUtf8(panorama));
+        ADD_FAILURE() << "expected an error for the face file that cannot be created";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(facePath(0)), std::string::npos) << "got: " << error.what();
+    }
+    fs::remove(facePath(0));
+    EXPECT_TRUE(project.faces.empty());
+    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+}
+
+TEST(PrivateTempDir, IsPrivateAndInTheTemporaryDirectory) {
+    std::string directory = platform::privateTempDir();
+    ASSERT_EQ(directory.back(), '/');
+    EXPECT_EQ(platform::privateTempDir(), directory) << "one directory per process";
+    struct stat info;
+    ASSERT_EQ(stat(directory.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const char* tmpdir = getenv("TMPDIR");
+    std::string parent = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    EXPECT_EQ(fs::path(directory).parent_path().parent_path(), fs::path(parent).lexically_normal())
+        << "directory " << directory;
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The image decoders on their own: colour conversions, row order, size guards and
+// errors, on JPEG files and PNG bytes made by the tests.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdexcept>
+#include <string>
+#include "materials/decodedimage.h"
+#include "materials/imagefile.h"
+#include "materials/jpegimage.h"
+#include "materials/pngimage.h"
+#include "tests/materials/test_images.h"
+#include "tests/support/gl_test_context.h"
+
+using namespace testimages;
+
+namespace {
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(JpegDecoder, ColourGreyAndCmykAllBecomeRgbTopRowFirst) {
+    std::string directory = testsupport::makeTempDir();
+    struct Case {
+        const char* name;
+        J_COLOR_SPACE space;
+        Rgb top, bottom;
+    };
+    const Case cases[] = {
+        {"colour.jpg", JCS_RGB, {255, 0, 0}, {0, 0, 255}},
+        {"grey.jpg", JCS_GRAYSCALE, {30, 30, 30}, {220, 220, 220}},
+        {"cmyk.jpg", JCS_CMYK, {255, 0, 0}, {0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = directory + "/" + c.name;
+        writeJpeg(file, 24, 16, [&](int, int y) { return y < 8 ? c.top : c.bottom; }, c.space);
+        TDecodedImage image = decodeJpegFile(file, 4096);
+        ASSERT_EQ(image.width, 24);
+        ASSERT_EQ(image.height, 16);
+        ASSERT_EQ(image.bytesPerPixel, 3);
+        ASSERT_EQ(image.pixels.size(), 24u * 16u * 3u) << "tightly packed rows";
+        const unsigned char* top = image.row(0);
+        const unsigned char* bottom = image.row(15) + 23 * 3;
+        EXPECT_NEAR(top[0], c.top.red, 4);
+        EXPECT_NEAR(top[1], c.top.green, 4);
+        EXPECT_NEAR(top[2], c.top.blue, 4);
+        EXPECT_NEAR(bottom[0], c.bottom.red, 4);
+        EXPECT_NEAR(bottom[1], c.bottom.green, 4);
+        EXPECT_NEAR(bottom[2], c.bottom.blue, 4);
+    }
+}
+
+TEST(JpegDecoder, RefusesSidesAboveTheLimitNamingTheSize) {
+    std::string file = testsupport::makeTempDir() + "/big.jpg";
+    writeSolidJpeg(file, 100, 50, {1, 2, 3});
+    std::string message = errorOf([&] { decodeJpegFile(file, 64); });
+    EXPECT_NE(message.find("100 x 50"), std::string::npos) << "got: " << message;
+    EXPECT_NE(message.find(file), std::string::npos) << "got: " << message;
+    EXPECT_EQ(decodeJpegFile(file, 100).width, 100) << "a side equal to the limit is accepted";
+}
+
+TEST(JpegDecoder, UnopenableFileIsAnError) {
+    std::string file = testsupport::makeTempDir() + "/absent.jpg";
+    std::string message = errorOf([&] { decodeJpegFile(file, 64); });
+    EXPECT_NE(message.find(file), std::string::npos) << "got: " << message;
+}
+
+TEST(ImageFile, ReservedRoomLetsAlphaBeAddedWithoutReallocating) {
+    std::string file = testsupport::makeTempDir() + "/room.jpg";
+    writeSolidJpeg(file, 40, 10, {255, 0, 0});
+    TDecodedImage image = decodeImageFile(file, 1024, 4);
+    ASSERT_EQ(image.bytesPerPixel, 3);
+    EXPECT_GE(image.pixels.capacity(), 40u * 10u * 4u);
+    const unsigned char* before = image.pixels.data();
+    addAlphaFromBrightness(image);
+    EXPECT_EQ(image.pixels.data(), before) << "the alpha is added in the same buffer";
+    ASSERT_EQ(image.bytesPerPixel, 4);
+    ASSERT_EQ(image.pixels.size(), 40u * 10u * 4u);
+    const unsigned char* last = image.row(9) + 39 * 4;
+    EXPECT_EQ(last[3], (last[0] + last[1] + last[2]) / 3);
+    EXPECT_NEAR(last[0], 255, 4);
+}
+
+TEST(DecodedImage, LayoutChangesKeepEveryPixel) {
+    TDecodedImage image;
+    image.width = 3;
+    image.height = 1;
+    image.bytesPerPixel = 3;
+    image.pixels = {255, 255, 255, 0, 0, 0, 255, 0, 0};
+    addAlphaFromBrightness(image);
+    std::vector<unsigned char> withAlpha = {255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 85};
+    EXPECT_EQ(image.pixels, withAlpha);
+    dropAlpha(image);
+    std::vector<unsigned char> without = {255, 255, 255, 0, 0, 0, 255, 0, 0};
+    EXPECT_EQ(image.pixels, without);
+    EXPECT_EQ(image.bytesPerPixel, 3);
+}
+
+TEST(DecodedImage, SizeGuards) {
+    EXPECT_NO_THROW(checkImageSize(16, 16, 16, "fits"));
+    EXPECT_NE(errorOf([] { checkImageSize(17, 4, 16, "wide"); }).find("17 x 4"), std::string::npos);
+    EXPECT_NE(errorOf([] { checkImageSize(4, 17, 16, "tall"); }).find("4 x 17"), std::string::npos);
+    EXPECT_NE(errorOf([] { checkImageSize(0, 4, 16, "empty"); }).find("0 x 4"), std::string::npos);
+    TDecodedImage huge;
+    huge.width = 2000000000;
+    huge.height = 2000000000;
+    huge.bytesPerPixel = 4;
+    std::string message = errorOf([&] { allocatePixels(huge, "huge"); });
+    EXPECT_NE(message.find("2000000000 x 2000000000"), std::string::npos) << "got: " << message;
+    EXPECT_TRUE(huge.pixels.empty());
+}
+
+TEST(PngDecoder, ConvertsToRgbaAndReportsTransparency) {
+    // Rows top first: red, green.
+    struct Case {
+        const char* label;
+        png_uint_32 format;
+        std::vector<unsigned char> pixels;
+        bool transparent;
+        std::vector<unsigned char> topRow, bottomRow;  // first pixel of each, RGBA
+    };
+    const Case cases[] = {
+        {"rgba", PNG_FORMAT_RGBA, {255, 0, 0, 10, 255, 0, 0, 10, 0, 255, 0, 200, 0, 255, 0, 200}, true,
+         {255, 0, 0, 10}, {0, 255, 0, 200}},
+        {"rgb", PNG_FORMAT_RGB, {255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0}, false, {255, 0, 0, 255},
+         {0, 255, 0, 255}},
+        {"grey", PNG_FORMAT_GRAY, {40, 40, 180, 180}, false, {40, 40, 40, 255}, {180, 180, 180, 255}},
+        {"grey with alpha", PNG_FORMAT_GA, {40, 7, 40, 7, 180, 99, 180, 99}, true, {40, 40, 40, 7},
+         {180, 180, 180, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<unsigned char> bytes = encodePng(2, 2, c.format, c.pixels);
+        for (bool bottomFirst : {false, true}) {
+            TDecodedImage image = decodePngMemory(bytes.data(), bytes.size(), c.label, 64, bottomFirst);
+            ASSERT_EQ(image.width, 2);
+            ASSERT_EQ(image.height, 2);
+            ASSERT_EQ(image.bytesPerPixel, 4);
+            EXPECT_EQ(image.hasTransparency, c.transparent);
+            const unsigned char* first = image.row(0);
+            const unsigned char* second = image.row(1);
+            std::vector<unsigned char> firstPixel(first, first + 4), secondPixel(second, second + 4);
+            EXPECT_EQ(firstPixel, bottomFirst ? c.bottomRow : c.topRow);
+            EXPECT_EQ(secondPixel, bottomFirst ? c.topRow : c.bottomRow);
+        }
+    }
+}
+
+TEST(PngDecoder, PaletteWithATransparentEntryHasTransparency) {
+    // Two palette entries: opaque blue, and red at alpha 0.
+    std::vector<unsigned char> palette = {0, 0, 255, 255, 255, 0, 0, 0};
+    std::vector<unsigned char> indices = {0, 1, 1, 0};
+    std::vector<unsigned char> bytes = encodePng(2, 2, PNG_FORMAT_RGBA_COLORMAP, indices, palette, 2);
+    TDecodedImage image = decodePngMemory(bytes.data(), bytes.size(), "palette", 64, false);
+    EXPECT_TRUE(image.hasTransparency);
+    std::vector<unsigned char> want = {0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255};
+    EXPECT_EQ(image.pixels, want);
+}
+
+TEST(PngDecoder, DamagedOrOversizedImagesAreErrors) {
+    std::vector<unsigned char> pixels(32 * 32 * 4, 128);
+    std::vector<unsigned char> bytes = encodePng(32, 32, PNG_FORMAT_RGBA, pixels);
+
+    std::string message = errorOf([&] { decodePngMemory(bytes.data(), bytes.size(), "icon", 16, true); });
+    EXPECT_NE(message.find("32 x 32"), std::string::npos) << "got: " << message;
+    EXPECT_NE(message.find("icon"), std::string::npos) << "got: " << message;
+
+    std::vector<unsigned char> notPng = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
+    message = errorOf([&] { decodePngMemory(notPng.data(), notPng.size(), "text", 64, true); });
+    EXPECT_NE(message.find("text"), std::string::npos) << "got: " << message;
+
+    std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+    message = errorOf([&] { decodePngMemory(cut.data(), cut.size(), "cut", 64, true); });
+    EXPECT_NE(message.find("PNG error in cut"), std::string::npos) << "got: " << message;
+
+    EXPECT_EQ(decodePngMemory(bytes.data(), bytes.size(), "icon", 32, true).width, 32) << "decodes after errors";
+}
+
+}  // namespace

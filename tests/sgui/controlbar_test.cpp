@@ -1,0 +1,294 @@
+// The viewer's control bar in an 800 x 600 panel: the build with and without a start-up
+// panorama, opening and folding the bar, hiding the pad, the play swap, re-layout on resize
+// and the held arrow and zoom buttons moving the camera at a frame-rate independent speed.
+#include <cmath>
+#include <numeric>
+#include "camera/camera.h"
+#include "document/universe.h"
+#include "sgui/controlbar.h"
+#include "tests/sgui/overlay_fixture.h"
+
+using namespace overlaytest;
+
+namespace {
+
+struct Rect {
+    double x0, x1, y0, y1;
+};
+
+class ControlBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ensureGLContext();
+        resetOverlayState();
+        useSurface(800, 600);
+        guiManager()->resize(800, 600);
+    }
+    void TearDown() override { resetOverlayState(); }
+
+    static void build(bool panoramaAtStart, bool arrowsShown = true) {
+        sharedGlobals()->barShown = !panoramaAtStart;
+        sharedGlobals()->arrowsShown = arrowsShown;
+        buildControlBar(nullptr);
+    }
+    // Lets every running animation reach its end.
+    static void finishAnimations() { frameAt(glOwner()->tickNow + 3000); }
+
+    static TSimpleGUIElementPtr button(const char* name) {
+        TSimpleGUIElementPtr element = guiManager()->findElement(name);
+        EXPECT_TRUE(element) << name << " was not built";
+        return element;
+    }
+    static void expectAt(const char* name, Rect r, bool visible = true) {
+        TSimpleGUIElementPtr element = button(name);
+        if (!element) return;
+        EXPECT_EQ(element->visible, visible) << name;
+        EXPECT_TRUE(element->x0 == r.x0 && element->x1 == r.x1 && element->y0 == r.y0 && element->y1 == r.y1)
+            << name << ": expected (" << r.x0 << ", " << r.x1 << ", " << r.y0 << ", " << r.y1 << "), got ("
+            << element->x0 << ", " << element->x1 << ", " << element->y0 << ", " << element->y1 << ")";
+    }
+    // A click of the left button at overlay (x, y), as the main window reports it.
+    static void leftClickAt(int x, int y) {
+        TSimpleGUIManager* manager = guiManager();
+        const int windowY = manager->viewHeight - y;
+        if (manager->mouseMove(x, windowY)) {
+            manager->fireEvent(SGE_MouseDown);
+            manager->fireEvent(SGE_MouseUp);
+            manager->click();
+        } else {
+            manager->fireEvent(SGE_BackgroundClick);
+        }
+    }
+};
+
+const char* const allNames[] = {"open_but", "play_but",   "play_stop_but", "mover_but_show", "mover_but_hide",
+                                "fs_but",   "down_but",   "up_but",        "left_but",       "right_but",
+                                "zoomin_but", "zoomout_but", "close_but"};
+
+TEST_F(ControlBarTest, BuildWithoutPanoramaUnfoldsEveryGroupToItsHome) {
+    build(false);
+    TSimpleGUIManager* manager = guiManager();
+    ASSERT_EQ(manager->elements.size(), 13u);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(manager->namedIndex[allNames[i]], i) << allNames[i];
+    EXPECT_TRUE(manager->enabled);
+    EXPECT_EQ(TSimpleGUIElement::backgroundName, "SGUI_bkg");
+    EXPECT_EQ(TSimpleGUIElement::litBackgroundName, "SGUI_bkg_lit");
+    EXPECT_TRUE(TSimpleGUIElement::captionMaterial);
+    EXPECT_EQ(manager->managerHandlers[SGE_Resize], &layoutControlBar);
+    EXPECT_EQ(manager->managerHandlers[SGE_BackgroundClick], &toggleBar);
+    EXPECT_EQ(button("open_but")->getIconName(), "folderopen");
+    EXPECT_EQ(button("close_but")->getIconName(), "cross");
+    EXPECT_EQ(button("right_but")->handlers[SGE_Tick], &onLookRight);
+    EXPECT_EQ(button("play_but")->clickHandler, &togglePlay);
+    EXPECT_NE(TSimpleGUIElement::backgroundTexture, -1);
+    EXPECT_NE(TSimpleGUIElement::litBackgroundTexture, -1);
+    for (auto& element : manager->elements)
+        EXPECT_TRUE(glIsTexture(GLuint(element->iconTexture))) << element->getIconName() << " has no texture";
+
+    // Everything starts as a point at its anchor.
+    frameAt(glOwner()->tickNow);
+    expectAt("open_but", {400, 400, 300, 300});
+    expectAt("fs_but", {800, 800, 600, 600});
+    expectAt("down_but", {400, 400, 0, 0});
+
+    finishAnimations();
+    expectAt("open_but", {330, 370, 330, 370});
+    expectAt("play_but", {380, 420, 360, 400});
+    expectAt("play_stop_but", {400, 400, 300, 300}, false);
+    expectAt("mover_but_show", {400, 400, 300, 300}, false);
+    expectAt("mover_but_hide", {430, 470, 330, 370});
+    expectAt("fs_but", {740, 768, 570, 598});
+    expectAt("close_but", {770, 798, 570, 598});
+    expectAt("down_but", {368, 432, 4, 68});
+    expectAt("up_but", {368, 432, 70, 134});
+    expectAt("left_but", {302, 366, 4, 68});
+    expectAt("right_but", {434, 498, 4, 68});
+    expectAt("zoomin_but", {330, 362, 74, 106});
+    expectAt("zoomout_but", {438, 470, 74, 106});
+    EXPECT_TRUE(sharedGlobals()->barShown);
+}
+
+TEST_F(ControlBarTest, BuildAfterAStartUpPanoramaShowsOnlyThePadAndTheCorners) {
+    build(true);
+    finishAnimations();
+    for (const char* name : {"open_but", "play_but", "play_stop_but", "mover_but_show", "mover_but_hide"})
+        expectAt(name, {400, 400, 300, 300}, false);
+    expectAt("fs_but", {740, 768, 570, 598});
+    expectAt("close_but", {770, 798, 570, 598});
+    expectAt("down_but", {368, 432, 4, 68});
+    expectAt("zoomout_but", {438, 470, 74, 106});
+}
+
+TEST_F(ControlBarTest, SecondBuildAddsNothing) {
+    build(false);
+    TSimpleGUIElementPtr open = button("open_but");
+    buildControlBar(nullptr);
+    EXPECT_EQ(guiManager()->elements.size(), 13u);
+    EXPECT_EQ(button("open_but"), open);
+}
+
+TEST_F(ControlBarTest, BackgroundClicksOpenTheBarAroundThePointerAndFoldItBack) {
+    build(true);
+    finishAnimations();
+    leftClickAt(100, 100);
+    EXPECT_TRUE(sharedGlobals()->barShown);
+    finishAnimations();
+    expectAt("open_but", {30, 70, 130, 170});
+    expectAt("play_but", {80, 120, 160, 200});
+    expectAt("play_stop_but", {100, 100, 100, 100}, false);
+    expectAt("mover_but_hide", {130, 170, 130, 170});
+    expectAt("mover_but_show", {400, 400, 300, 300}, false);
+    expectAt("zoomin_but", {330, 362, 74, 106});
+    expectAt("zoomout_but", {438, 470, 74, 106});
+
+    leftClickAt(600, 250);
+    EXPECT_FALSE(sharedGlobals()->barShown);
+    finishAnimations();
+    for (const char* name : {"open_but", "play_but", "mover_but_hide"}) expectAt(name, {600, 600, 250, 250}, false);
+    expectAt("zoomin_but", {330, 362, 74, 106});
+}
+
+TEST_F(ControlBarTest, WithThePadHiddenTheBarCarriesTheZoomButtons) {
+    build(true, false);
+    finishAnimations();
+    expectAt("down_but", {400, 400, 0, 0}, false);
+    leftClickAt(100, 100);
+    finishAnimations();
+    expectAt("zoomin_but", {50, 90, 50, 90});
+    expectAt("zoomout_but", {110, 150, 50, 90});
+    expectAt("mover_but_show", {130, 170, 130, 170});
+    expectAt("mover_but_hide", {400, 400, 300, 300}, false);
+
+    leftClickAt(300, 300);
+    finishAnimations();
+    expectAt("zoomin_but", {300, 300, 300, 300}, false);
+    expectAt("zoomout_but", {300, 300, 300, 300}, false);
+}
+
+TEST_F(ControlBarTest, MoverButtonHidesAndShowsThePad) {
+    build(false);
+    finishAnimations();
+    leftClickAt(450, 350);  // inside "mover_but_hide"
+    EXPECT_FALSE(sharedGlobals()->arrowsShown);
+    finishAnimations();
+    expectAt("mover_but_hide", {450, 450, 350, 350}, false);
+    expectAt("mover_but_show", {430, 470, 330, 370});
+    for (const char* name : {"down_but", "up_but", "left_but", "right_but"}) expectAt(name, {400, 400, 0, 0}, false);
+    expectAt("zoomin_but", {350, 390, 250, 290});
+    expectAt("zoomout_but", {410, 450, 250, 290});
+
+    leftClickAt(440, 340);  // inside "mover_but_show"
+    EXPECT_TRUE(sharedGlobals()->arrowsShown);
+    finishAnimations();
+    expectAt("mover_but_show", {440, 440, 340, 340}, false);
+    expectAt("mover_but_hide", {430, 470, 330, 370});
+    expectAt("down_but", {368, 432, 4, 68});
+    expectAt("right_but", {434, 498, 4, 68});
+    expectAt("zoomin_but", {330, 362, 74, 106});
+    expectAt("zoomout_but", {438, 470, 74, 106});
+}
+
+TEST_F(ControlBarTest, PlayButtonsSwapThroughTheClickPoint) {
+    build(false);
+    finishAnimations();
+    const uint32_t clickTick = glOwner()->tickNow;
+    leftClickAt(395, 370);
+    EXPECT_TRUE(sharedGlobals()->playing);
+    frameAt(clickTick + 250);
+    EXPECT_TRUE(button("play_but")->visible) << "still folding";
+    EXPECT_TRUE(button("play_stop_but")->visible);
+    frameAt(clickTick + 501);
+    expectAt("play_but", {395, 395, 370, 370}, false);
+    expectAt("play_stop_but", {380, 420, 360, 400});
+
+    leftClickAt(400, 380);
+    EXPECT_FALSE(sharedGlobals()->playing);
+    finishAnimations();
+    expectAt("play_stop_but", {400, 400, 380, 380}, false);
+    expectAt("play_but", {380, 420, 360, 400});
+}
+
+TEST_F(ControlBarTest, ResizeBringsAnOpenBarBackAroundTheNewCentre) {
+    build(true);
+    finishAnimations();
+    leftClickAt(100, 100);
+    finishAnimations();
+
+    useSurface(1000, 700);
+    guiManager()->resize(1000, 700);
+    finishAnimations();
+    expectAt("open_but", {430, 470, 380, 420});
+    expectAt("play_but", {480, 520, 410, 450});
+    expectAt("play_stop_but", {100, 100, 100, 100}, false);
+    expectAt("mover_but_hide", {530, 570, 380, 420});
+    expectAt("fs_but", {940, 968, 670, 698});
+    expectAt("close_but", {970, 998, 670, 698});
+    expectAt("down_but", {468, 532, 4, 68});
+    expectAt("zoomin_but", {430, 462, 74, 106});
+}
+
+// Horizontal angle of the camera's direction, in radians from +Y towards +X.
+double heading() {
+    const TCADVec3 d = universe()->camera->direction;
+    return std::atan2(d.x, d.y);
+}
+
+TEST_F(ControlBarTest, HeldRightArrowTurnsAboutFiveHundredPerSecondWhateverTheFrameRate) {
+    ASSERT_NE(universe()->camera, nullptr);
+    build(true);
+    finishAnimations();
+    const std::vector<std::vector<uint32_t>> frameSteps = {
+        std::vector<uint32_t>(84, 12),                        // a steady 12 ms refresh
+        std::vector<uint32_t>(25, 40),                        // a slow machine
+        // uneven
+        {12, 12, 40, 16, 33, 12, 100, 12, 12, 50, 25, 80, 12, 12, 60, 24, 100, 12, 40, 12, 64, 30, 100, 12, 12, 8, 98},
+    };
+    for (const auto& steps : frameSteps) {
+        universe()->camera->reset();
+        const double start = heading();
+        ASSERT_TRUE(guiManager()->mouseMove(460, 600 - 30));
+        guiManager()->fireEvent(SGE_MouseDown);
+        double expected = 0;
+        for (uint32_t step : steps) {
+            frameAt(glOwner()->tickNow + step);
+            // One turn(500 s, 0) per frame swings the point looked at by 0.01 * 500 s sideways.
+            expected += std::atan(0.01 * 500 * step * 0.001 / universe()->camera->distance);
+        }
+        const double seconds = std::accumulate(steps.begin(), steps.end(), 0u) * 0.001;
+        const double turned = heading() - start;
+        EXPECT_NEAR(turned, expected, 1e-4) << steps.size() << " frames";
+        EXPECT_NEAR(turned, 0.01 * 500 * seconds / universe()->camera->distance, 0.01)
+            << steps.size() << " frames over " << seconds << " s";
+
+        guiManager()->fireEvent(SGE_MouseUp);
+        const double released = heading();
+        frameAt(glOwner()->tickNow + 100);
+        EXPECT_EQ(heading(), released) << "the view stops with the release";
+    }
+}
+
+TEST_F(ControlBarTest, PadHandlersMoveTheCameraOnlyWhenThereIsOne) {
+    build(true);
+    TCamera* camera = universe()->camera;
+    ASSERT_NE(camera, nullptr);
+    camera->reset();
+    camera->setViewpoint();  // panorama mode, where zooming narrows the field of view
+    glOwner()->tickPrevious = 1000;
+    glOwner()->tickNow = 1100;
+    // zoom(10 s) with s = 0.1 is a step of 1, which narrows the view by 3 %.
+    const double fovBefore = camera->fieldOfView(false);
+    EXPECT_TRUE(onZoomIn(0, 0));
+    EXPECT_NEAR(camera->fov, fovBefore * 0.97, 1e-4);
+    EXPECT_TRUE(onZoomOut(0, 0));
+    EXPECT_NEAR(camera->fov, fovBefore * 0.97 * 1.03, 1e-4) << "zoom out widens by the same step";
+    const double zDirection = camera->direction.z;
+    EXPECT_TRUE(onLookUp(0, 0));
+    EXPECT_GT(camera->direction.z, zDirection) << "looking up raises the view";
+
+    universe()->camera = nullptr;
+    EXPECT_FALSE(onLookLeft(0, 0));
+    EXPECT_FALSE(onZoomOut(0, 0));
+    universe()->camera = camera;
+}
+
+}  // namespace

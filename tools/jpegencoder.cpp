@@ -1,0 +1,67 @@
+// JPEG encoding with libjpeg into memory. Fatal libjpeg errors long-jump back into the
+// plain C frame that called libjpeg; the C++ side throws only after libjpeg's state is released.
+#include "tools/jpegencoder.h"
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <jpeglib.h>
+
+namespace {
+
+struct EncoderErrors {
+    jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void onFatalError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<EncoderErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void onOutputMessage(j_common_ptr) {}
+
+bool compress(jpeg_compress_struct* info, EncoderErrors* errors, const uint8_t* rgb, int width, int height,
+              int quality, unsigned char** output, unsigned long* outputSize) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_compress(info);
+    jpeg_mem_dest(info, output, outputSize);
+    info->image_width = JDIMENSION(width);
+    info->image_height = JDIMENSION(height);
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, quality, TRUE);
+    jpeg_start_compress(info, TRUE);
+    while (info->next_scanline < info->image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(rgb) + size_t(info->next_scanline) * size_t(width) * 3;
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+
+}  // namespace
+
+std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
+    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3)
+        throw std::invalid_argument("pixel buffer does not hold " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " RGB pixels");
+    jpeg_compress_struct info = {};
+    EncoderErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onFatalError;
+    errors.base.output_message = onOutputMessage;
+    errors.message[0] = '\0';
+    unsigned char* output = nullptr;
+    unsigned long outputSize = 0;
+    bool ok = compress(&info, &errors, rgb.data(), width, height, quality, &output, &outputSize);
+    jpeg_destroy_compress(&info);
+    std::string bytes;
+    if (ok) bytes.assign(reinterpret_cast<char*>(output), outputSize);
+    std::free(output);
+    if (!ok) throw std::runtime_error(std::string("JPEG encoding failed: ") + errors.message);
+    return bytes;
+}

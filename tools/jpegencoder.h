@@ -1,0 +1,10 @@
+// JPEG encoding of RGB pixel rows.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Encodes width x height RGB pixels (rows top first, 3 bytes a pixel, no padding) at
+// `quality` 1..100 and returns the JPEG file's bytes. Throws std::runtime_error with
+// libjpeg's message when encoding fails, std::invalid_argument for a size that does not match.
+std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality);

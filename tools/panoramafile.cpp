@@ -1,0 +1,82 @@
+// Panorama file writing: checked JPEG input, the size table, and the atomic write.
+#include "tools/panoramafile.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include "materials/jpegimage.h"
+
+namespace {
+// Large enough for any face a texture can take; the decoder refuses larger ones.
+constexpr int largestSide = 65535;
+}
+
+std::string readJpegFace(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw BadInput(path + ": cannot open: " + std::strerror(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw BadInput(path + ": cannot read");
+    if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8)
+        throw BadInput(path + ": not a JPEG image (no start-of-image marker)");
+    if (bytes.size() > size_t(std::numeric_limits<int32_t>::max()))
+        throw BadInput(path + ": too large for a panorama face (2 GiB at most)");
+    try {
+        decodeJpegFile(path, largestSide);
+    } catch (const std::exception& error) {
+        throw BadInput(path + ": not a decodable JPEG image: " + error.what());
+    }
+    return bytes;
+}
+
+std::string panoramaBytes(const std::vector<std::string>& faces) {
+    if (faces.size() != 6) throw std::invalid_argument("a panorama has six faces, got " + std::to_string(faces.size()));
+    std::string bytes;
+    for (const std::string& face : faces) {
+        if (face.size() > size_t(std::numeric_limits<int32_t>::max()))
+            throw std::invalid_argument("a face of 2 GiB or more does not fit the size table");
+        uint32_t size = uint32_t(face.size());
+        for (int shift = 0; shift < 32; shift += 8) bytes += char((size >> shift) & 0xFF);
+    }
+    for (const std::string& face : faces) bytes += face;
+    return bytes;
+}
+
+void writeFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporary = path + ".tmp-XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    int error = 0;
+    while (left > 0 && !error) {
+        ssize_t written = write(descriptor, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) error = written < 0 ? errno : EIO;
+        else {
+            data += written;
+            left -= size_t(written);
+        }
+    }
+    if (!error && fsync(descriptor) != 0) error = errno;
+    // mkstemp makes the file private; a panorama is an ordinary document.
+    if (!error) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(descriptor, 0666 & ~mask);
+    }
+    if (close(descriptor) != 0 && !error) error = errno;
+    if (!error && std::rename(name.data(), path.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(name.data());
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+    }
+}

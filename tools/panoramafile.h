@@ -1,0 +1,24 @@
+// Writing panorama files: six JPEG images behind the table of their sizes.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// An input the tool refuses (a file that is missing, unreadable or not a JPEG image).
+class BadInput : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of `path` after checking that it starts with the JPEG start-of-image marker and
+// decodes as a JPEG image. Throws BadInput naming the file otherwise.
+std::string readJpegFace(const std::string& path);
+
+// The file's bytes: six little-endian signed 32-bit sizes, then the six images back to back.
+// Throws std::invalid_argument unless there are six images, each shorter than 2^31 bytes.
+std::string panoramaBytes(const std::vector<std::string>& faces);
+
+// Writes `bytes` to `path` through a temporary file in the same directory that is renamed
+// over the target, so that the target is either the old file or the complete new one.
+// Throws std::runtime_error naming the file when it cannot be written.
+void writeFileAtomically(const std::string& path, const std::string& bytes);

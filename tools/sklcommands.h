@@ -1,0 +1,12 @@
+// The commands of the panorama tool, callable without a process of their own.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit statuses of the tool.
+enum SklStatus { SklOk = 0, SklBadInput = 1, SklUsage = 2 };
+
+// Runs the tool with `arguments` (without the program name): "pack" six JPEG files into a
+// panorama, or write the "demo" panorama. Messages go to `out` and `errors`.
+int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors);
