@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include "app/framesignature.h"
 #include "app/sharedglobals.h"
 #include "camera/toolmanager.h"
 #include "camera/valueinertia.h"
@@ -49,6 +53,12 @@ std::string panoramaCaption(const std::string& name) { return std::string(applic
 
 ITool* activeTool() { return toolManager()->activeTool; }
 
+// An environment variable set to "1".
+bool environmentFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
 }  // namespace
 
 std::string firstPanoramaIn(const std::string& directory) {
@@ -69,6 +79,8 @@ TorbMain::TorbMain()
     : platform::Form(resource().text(formName, "Caption", applicationTitle),
                      resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)) {
     orbMain = this;
+    drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
+    exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
     loadComponentsFromResource();
     FormCreate();
     fullScreen = false;
@@ -155,6 +167,7 @@ void TorbMain::setUpGL() {
     glWindow = panel->windowHandle();
     gl->attachWindow(glWindow);
     gl->createContext();
+    redrawNeeded = true;
     // Without a context nothing can ever be drawn: say so instead of showing a dead window.
     if (!gl->contextReady) throw platform::FatalError("Cannot create an OpenGL context: " + gl->contextError);
     materialManager().reloadTextures();
@@ -167,16 +180,43 @@ void TorbMain::renderFrame() {
     gl->startFrameClock();
     if (sharedGlobals()->playing) universe()->camera->rotate(float(50.0f * gl->elapsedSeconds()), 0);
     TValueInertia::tickAll(gl->elapsedSeconds());
+    // Every step above runs on every tick, so time, smoothing and animations go on exactly as
+    // they would; only a frame identical to the one on screen is not drawn again. The clock
+    // is closed as the swap would close it, so the next tick measures from this one.
+    std::string signature = frameSignature();
+    if (!redrawNeeded && !drawEveryTick && signature == drawnSignature) {
+        gl->stopFrameClock();
+        return;
+    }
     gl->clear(0);
     universe()->render(&context);
-    if (panel->Enabled) gl->swap();
+    if (panel->Enabled) {
+        gl->swap();
+        drawnSignature = std::move(signature);
+        redrawNeeded = false;
+        if (exitAfterFirstPanoramaFrame && universe()->project && universe()->project->faces.size() == 6)
+            reportFirstPanoramaFrameAndClose();
+    }
+}
+
+void TorbMain::reportFirstPanoramaFrameAndClose() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first panorama frame at %.6f\n", double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+    std::fflush(stdout);
+    exitAfterFirstPanoramaFrame = false;
+    close();
 }
 
 void TorbMain::requestRepaint() {
-    if (!glOwner()->isInFrame() && !RefreshTimer.Enabled()) panel->Paint();
+    if (!glOwner()->isInFrame() && !RefreshTimer.Enabled()) {
+        redrawNeeded = true;
+        panel->Paint();
+    }
 }
 
 void TorbMain::applyViewSize(int width, int height) {
+    redrawNeeded = true;
     glOwner()->setViewport(width, height);
     guiManager()->resize(width, height);
     viewParameters()->pixelWidth = width;
@@ -194,7 +234,11 @@ void TorbMain::ResizeTimerTimer() { ResizeTimer.setEnabled(false); }
 
 void TorbMain::RefreshTimerTimer() { panel->Paint(); }
 
-void TorbMain::FormPaint() { renderFrame(); }
+void TorbMain::FormPaint() {
+    // The window was exposed: what was on screen may be gone.
+    redrawNeeded = true;
+    renderFrame();
+}
 
 void TorbMain::fscrToggleExecute() {
     if (fullScreen) {

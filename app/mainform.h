@@ -58,9 +58,22 @@ public:
     TPaintablePanel* panel = nullptr;
     // The start sequence has run: it runs once however often the platform reports activation.
     bool started = false;
+    // The next frame is drawn even if it looks like the one on screen (exposure, new size,
+    // new context, explicit repaint).
+    bool redrawNeeded = true;
+    // The frame signature of the picture on screen (see app/framesignature.h).
+    std::string drawnSignature;
+    // SKYLUMEN_DRAW_EVERY_TICK=1: draw on every tick even when nothing changed (the reference
+    // that the idle test compares with).
+    bool drawEveryTick = false;
+    // SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME=1: right after the first swapped frame that
+    // shows a panorama, print "first panorama frame at S" (S: CLOCK_MONOTONIC seconds) on
+    // standard output and close the window (the start-up benchmark).
+    bool exitAfterFirstPanoramaFrame = false;
 
 private:
     void loadComponentsFromResource();
+    void reportFirstPanoramaFrameAndClose();
 };
 
 extern TorbMain* orbMain;

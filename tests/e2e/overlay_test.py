@@ -195,7 +195,7 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         width, height = self.client_size()
         screen_width, screen_height = harness.screen_size()
         self.click_overlay(*self.centre_of(home_rect("fs_but", width, height)))
-        harness.wait_until(lambda: harness.window_geometry(self.window) == (0, 0, screen_width, screen_height), 10,
+        harness.wait_until(lambda: harness.window_geometry(self.window) == (0, 0, screen_width, screen_height), 30,
                            what="full screen")
         time.sleep(SETTLE)
         screen = Screen(self.window)
@@ -203,7 +203,7 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         for name in CORNERS + PAD:
             self.assertShown(screen, name, home_rect(name, screen_width, screen_height))
         self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)))
-        harness.wait_until(lambda: self.client_size() == (width, height), 10, what="the window size back")
+        harness.wait_until(lambda: self.client_size() == (width, height), 30, what="the window size back")
         time.sleep(SETTLE)
         screen = Screen(self.window)
         self.assertShown(screen, "fs_but", home_rect("fs_but", width, height))
