@@ -4,14 +4,11 @@
 #include "document/simpleproject.h"
 #include <GL/gl.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <memory>
-#include <stdexcept>
+#include <vector>
 #include "document/cubefaces.h"
+#include "document/panoramatable.h"
 #include "document/widepath.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
@@ -25,12 +22,7 @@
 
 namespace {
 
-constexpr int faceCount = 6;
-constexpr int tableBytes = 4 * faceCount;
-
-int32_t littleEndianInt32(const unsigned char* bytes) {
-    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-}
+constexpr int faceCount = panoramaFaceCount;
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -45,49 +37,25 @@ bool SimpleProject::loadPanorama(std::wstring path) {
     std::ifstream in(panoramaPath, std::ios::binary);
     if (!in) return false;
 
-    // The size table must be complete, and every image must lie inside the file: a file that
-    // does not back up its table is unreadable and leaves the current panorama as it is.
-    in.seekg(0, std::ios::end);
-    std::streamoff fileSize = in.tellg();
-    in.seekg(0, std::ios::beg);
-    unsigned char table[tableBytes];
-    if (!in || fileSize < tableBytes || !in.read(reinterpret_cast<char*>(table), tableBytes)) return false;
-    int32_t sizes[faceCount];
-    int64_t total = 0;
-    int32_t maxSize = 0;
-    for (int i = 0; i < faceCount; ++i) {
-        sizes[i] = littleEndianInt32(table + 4 * i);
-        if (sizes[i] < 0) return false;
-        total += sizes[i];
-        if (sizes[i] > maxSize) maxSize = sizes[i];
-    }
-    if (total > int64_t(fileSize) - tableBytes) return false;
+    // A file that does not back up its size table is unreadable and leaves the current
+    // panorama as it is.
+    PanoramaSizes sizes;
+    if (!readPanoramaTable(in, sizes)) return false;
 
     std::string directory = platform::privateTempDir();
     clearFaces();
     materialManager().releaseTextures();
 
-    std::unique_ptr<char[]> buffer(new char[size_t(maxSize) > 0 ? size_t(maxSize) : 1]);
+    std::vector<char> buffer(size_t(largestPanoramaImage(sizes)));
     for (int i = 0; i < faceCount; ++i) {
         std::string facePath = directory + "jjj" + std::to_string(i) + ".jpg";
-        FILE* faceFile = std::fopen(facePath.c_str(), "wb");
-        if (!faceFile)
-            throw std::runtime_error("cannot create the face file " + facePath + ": " + std::strerror(errno));
-        if (!in.read(buffer.get(), sizes[i])) {
-            std::fclose(faceFile);
-            throw std::runtime_error("cannot read image " + std::to_string(i) + " of " + panoramaPath);
-        }
-        bool written = std::fwrite(buffer.get(), 1, size_t(sizes[i]), faceFile) == size_t(sizes[i]);
-        int writeError = written ? 0 : errno;
-        if (std::fclose(faceFile) != 0 && written) {
-            written = false;
-            writeError = errno;
-        }
-        if (!written)
-            throw std::runtime_error("cannot write the face file " + facePath + ": " + std::strerror(writeError));
+        extractPanoramaFace(in, sizes[i], buffer, facePath, panoramaPath);
         int textureName = materialManager().loadTextureFile(facePath, false, true);
         faces.emplace_back(wideFromUtf8(facePath), textureName);
     }
+    // The six faces were decoded one after another into one buffer; with all of them in
+    // OpenGL it is no longer needed.
+    materialManager().releaseDecodeBuffer();
     fade = 1.0;
     return true;
 }
@@ -109,8 +77,11 @@ void SimpleProject::render(TRenderContext* /*context*/) {
     if (faces.size() != faceCount) return;
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
-    // The cube writes no depth, so everything drawn later lies in front of it.
+    // The cube writes no depth, so everything drawn later lies in front of it. It is drawn
+    // first after the clear, inside the far plane, so every fragment would pass the depth test
+    // anyway: testing is switched off, which spares reading the depth buffer at every pixel.
     glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
     glPolygonMode(GL_BACK, GL_FILL);
     // The textures are modulated by this grey: 0 is black, 1 shows the images as they are.
     glColor3d(fade, fade, fade);

@@ -32,8 +32,10 @@ void allocatePixels(TDecodedImage& image, const std::string& source, int reserve
                                  " pixels cannot be held in memory");
     }
     try {
+        // Every byte is written by the decoder, so a reused buffer is not cleared first: a
+        // buffer at least this large is only shortened, which neither allocates nor writes.
         image.pixels.reserve(width * height * depth);
-        image.pixels.assign(width * height * size_t(image.bytesPerPixel), 0);
+        image.pixels.resize(width * height * size_t(image.bytesPerPixel));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Image " + source + " of " + sizeText(image.width, image.height) +
                                  " pixels cannot be held in memory");

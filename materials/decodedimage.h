@@ -25,7 +25,7 @@ void checkImageSize(long long width, long long height, int maxSide, const std::s
 
 // Sizes `image.pixels` for width x height x bytesPerPixel, with room for
 // `reservedBytesPerPixel` per pixel so that a later addAlphaFromBrightness does not
-// reallocate. An allocation that fails becomes a std::runtime_error naming the size
+// reallocate. Pixels already in the buffer keep their values (the decoders overwrite all). An allocation that fails becomes a std::runtime_error naming the size
 // instead of std::bad_alloc.
 void allocatePixels(TDecodedImage& image, const std::string& source, int reservedBytesPerPixel = 0);
 

@@ -18,7 +18,13 @@ std::string lowerExtension(const std::string& path) {
 }  // namespace
 
 TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
+    TDecodedImage image;
+    decodeImageFile(path, maxSide, reservedBytesPerPixel, image);
+    return image;
+}
+
+void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image) {
     std::string extension = lowerExtension(path);
-    if (extension == ".jpg" || extension == ".jpeg") return decodeJpegFile(path, maxSide, reservedBytesPerPixel);
+    if (extension == ".jpg" || extension == ".jpeg") return decodeJpegFile(path, maxSide, reservedBytesPerPixel, image);
     throw std::runtime_error("Unknown image file format: " + path);
 }

@@ -8,3 +8,6 @@
 // extension throws std::runtime_error naming the file. Size limits and errors as in
 // decodeJpegFile.
 TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel = 3);
+
+// The same into `image`, reusing its pixel buffer (see decodeJpegFile).
+void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);

@@ -6,33 +6,18 @@
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "materials/jpegguard.h"
 
 namespace {
-
-struct JpegErrors {
-    jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void onFatalError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-// Warnings (corrupt data that libjpeg recovers from) are neither printed nor fatal.
-void onOutputMessage(j_common_ptr) {}
 
 // The steps below are the only places that call into libjpeg. Each sets its own jump
 // target and holds nothing that needs destruction, so a long jump out of libjpeg lands
 // in a plain C frame that returns false.
 
-bool readHeader(jpeg_decompress_struct* info, JpegErrors* errors, std::FILE* file) {
+bool readHeader(jpeg_decompress_struct* info, JpegGuard* errors, std::FILE* file) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(info);
+    limitJpegDecoder(info, errors);
     jpeg_stdio_src(info, file);
     jpeg_read_header(info, TRUE);
     // libjpeg converts grey-scale and colour YCbCr to RGB itself; CMYK and YCCK it can
@@ -45,13 +30,13 @@ bool readHeader(jpeg_decompress_struct* info, JpegErrors* errors, std::FILE* fil
     return true;
 }
 
-bool startDecompress(jpeg_decompress_struct* info, JpegErrors* errors) {
+bool startDecompress(jpeg_decompress_struct* info, JpegGuard* errors) {
     if (setjmp(errors->jump)) return false;
     jpeg_start_decompress(info);
     return true;
 }
 
-bool readRows(jpeg_decompress_struct* info, JpegErrors* errors, unsigned char* pixels, unsigned char* cmykRow) {
+bool readRows(jpeg_decompress_struct* info, JpegGuard* errors, unsigned char* pixels, unsigned char* cmykRow) {
     if (setjmp(errors->jump)) return false;
     size_t width = info->output_width;
     while (info->output_scanline < info->output_height) {
@@ -60,21 +45,7 @@ bool readRows(jpeg_decompress_struct* info, JpegErrors* errors, unsigned char* p
         // A source that runs dry is padded by libjpeg, so no row is ever missing here.
         if (jpeg_read_scanlines(info, &row, 1) != 1) break;
         if (!cmykRow) continue;
-        // Files with an Adobe marker store CMYK inverted (255 means no ink).
-        bool inverted = info->saw_Adobe_marker;
-        for (size_t x = 0; x < width; ++x) {
-            unsigned cyan = cmykRow[x * 4], magenta = cmykRow[x * 4 + 1];
-            unsigned yellow = cmykRow[x * 4 + 2], black = cmykRow[x * 4 + 3];
-            if (!inverted) {
-                cyan = 255 - cyan;
-                magenta = 255 - magenta;
-                yellow = 255 - yellow;
-                black = 255 - black;
-            }
-            target[x * 3] = (unsigned char)(cyan * black / 255);
-            target[x * 3 + 1] = (unsigned char)(magenta * black / 255);
-            target[x * 3 + 2] = (unsigned char)(yellow * black / 255);
-        }
+        convertCmykRow(cmykRow, target, width, info->saw_Adobe_marker);
     }
     jpeg_finish_decompress(info);
     return true;
@@ -82,14 +53,10 @@ bool readRows(jpeg_decompress_struct* info, JpegErrors* errors, unsigned char* p
 
 struct JpegDecoder {
     jpeg_decompress_struct info{};
-    JpegErrors errors{};
+    JpegGuard errors{};
     std::FILE* file = nullptr;
 
-    JpegDecoder() {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = onFatalError;
-        errors.base.output_message = onOutputMessage;
-    }
+    JpegDecoder() { installJpegGuard(&info, &errors); }
     ~JpegDecoder() {
         jpeg_destroy_decompress(&info);
         if (file) std::fclose(file);
@@ -99,6 +66,12 @@ struct JpegDecoder {
 }  // namespace
 
 TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
+    TDecodedImage image;
+    decodeJpegFile(path, maxSide, reservedBytesPerPixel, image);
+    return image;
+}
+
+void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image) {
     JpegDecoder decoder;
     decoder.file = std::fopen(path.c_str(), "rb");
     if (!decoder.file) throw std::runtime_error("Cannot open image file " + path);
@@ -108,7 +81,6 @@ TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedB
     checkImageSize(decoder.info.image_width, decoder.info.image_height, maxSide, path);
     if (!startDecompress(&decoder.info, &decoder.errors)) throw failure();
 
-    TDecodedImage image;
     image.width = int(decoder.info.output_width);
     image.height = int(decoder.info.output_height);
     image.bytesPerPixel = 3;
@@ -119,5 +91,4 @@ TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedB
     if (!readRows(&decoder.info, &decoder.errors, image.pixels.data(), cmykRow.empty() ? nullptr : cmykRow.data())) {
         throw failure();
     }
-    return image;
 }

@@ -11,3 +11,7 @@
 // checked before the pixels are allocated. Warnings about recoverable corrupt data do
 // not stop the decode and print nothing.
 TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel = 3);
+
+// The same into `image`, whose pixel buffer is reused when it is large enough: decoding faces
+// of one size one after another then allocates and clears no memory after the first.
+void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);

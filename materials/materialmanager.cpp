@@ -104,6 +104,7 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
     GLuint texture = 0;
     glGenTextures(1, &texture);
     textureCache[path] = int(texture);
+    ++textureGeneration;
     try {
         bindNewTexture(texture);
         if (clamp) {
@@ -116,7 +117,8 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
         }
         // The decoder's RGB rows, top row first, are already the upload layout; alpha is
         // added in place when asked for.
-        TDecodedImage image = decodeImageFile(path, maxTextureSide(), withAlpha ? 4 : 3);
+        TDecodedImage& image = decodeBuffer;
+        decodeImageFile(path, maxTextureSide(), withAlpha ? 4 : 3, image);
         if (withAlpha) addAlphaFromBrightness(image);
         upload(image, !clamp);
     } catch (...) {
@@ -138,6 +140,7 @@ int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlp
     GLuint texture = 0;
     glGenTextures(1, &texture);
     textureCache[resourceName] = int(texture);
+    ++textureGeneration;
     try {
         bindNewTexture(texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -166,6 +169,7 @@ void TMaterialManager::releaseTextures() {
     for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
     glDeleteTextures(GLsizei(textures.size()), textures.data());
     textureCache.clear();
+    ++textureGeneration;
 }
 
 void TMaterialManager::reloadTextures() {

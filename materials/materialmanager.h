@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include "materials/decodedimage.h"
 #include "materials/material.h"
 
 class TMaterialManager {
@@ -13,10 +14,20 @@ public:
     int loadTextureResource(std::string resourceName, bool withAlpha, bool clamp);
     void releaseTextures();
     void reloadTextures();
+    // Frees the pixel buffer that image files are decoded into; loadTextureFile keeps it from
+    // one image to the next, so the faces of a panorama share one buffer. A panorama load
+    // calls this after its last face: then no face's pixels stay outside OpenGL.
+    void releaseDecodeBuffer() { decodeBuffer = TDecodedImage(); }
 
     std::map<int, TMaterialPtr> colorMaterials;
     std::map<std::string, TMaterialPtr> textureMaterials;
     std::map<std::string, int> textureCache;
+    // Counts every change of texture contents (a load or a release): a texture name that
+    // comes back after a release may hold another image, so names alone cannot tell.
+    unsigned textureGeneration = 0;
+
+private:
+    TDecodedImage decodeBuffer;
 };
 
 TMaterialManager& materialManager();

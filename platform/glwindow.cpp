@@ -116,6 +116,10 @@ void* GLWindow::createContext(const PixelFormat& format) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
+    // Swap in step with the display where the driver offers it, so frames do not tear. The
+    // frame clock measures real time, so motion keeps its speed when a swap waits; a driver
+    // that refuses swaps at once, as before.
+    if (SDL_GL_SetSwapInterval(1) != 0) SDL_ClearError();
     return context;
 }
 

@@ -20,3 +20,8 @@ std::vector<uint8_t> renderDemoFace(int face, int size);
 
 // The six faces, each encoded as a JPEG file at `quality`.
 std::vector<std::string> makeDemoFaces(int size, int quality);
+
+// The scene as an equirectangular image `width` x width / 2 (RGB rows, top row first), laid out
+// as the tool's equirectangular conversions expect: the centre column looks ahead (+Y), columns
+// grow towards +X, the top row is the zenith. Each pixel shows the direction of its centre.
+std::vector<uint8_t> renderDemoEquirect(int width);

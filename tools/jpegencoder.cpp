@@ -24,7 +24,7 @@ struct EncoderErrors {
 void onOutputMessage(j_common_ptr) {}
 
 bool compress(jpeg_compress_struct* info, EncoderErrors* errors, const uint8_t* rgb, int width, int height,
-              int quality, unsigned char** output, unsigned long* outputSize) {
+              int quality, bool fullColourResolution, bool progressive, unsigned char** output, unsigned long* outputSize) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_compress(info);
     jpeg_mem_dest(info, output, outputSize);
@@ -34,6 +34,9 @@ bool compress(jpeg_compress_struct* info, EncoderErrors* errors, const uint8_t* 
     info->in_color_space = JCS_RGB;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
+    if (fullColourResolution)
+        for (int i = 0; i < info->num_components; ++i) info->comp_info[i].h_samp_factor = info->comp_info[i].v_samp_factor = 1;
+    if (progressive) jpeg_simple_progression(info);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height) {
         JSAMPROW row = const_cast<uint8_t*>(rgb) + size_t(info->next_scanline) * size_t(width) * 3;
@@ -45,7 +48,8 @@ bool compress(jpeg_compress_struct* info, EncoderErrors* errors, const uint8_t* 
 
 }  // namespace
 
-std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
+std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality,
+                       bool fullColourResolution, bool progressive) {
     if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3)
         throw std::invalid_argument("pixel buffer does not hold " + std::to_string(width) + " x " +
                                     std::to_string(height) + " RGB pixels");
@@ -57,7 +61,8 @@ std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, i
     errors.message[0] = '\0';
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
-    bool ok = compress(&info, &errors, rgb.data(), width, height, quality, &output, &outputSize);
+    bool ok = compress(&info, &errors, rgb.data(), width, height, quality, fullColourResolution, progressive, &output,
+                       &outputSize);
     jpeg_destroy_compress(&info);
     std::string bytes;
     if (ok) bytes.assign(reinterpret_cast<char*>(output), outputSize);

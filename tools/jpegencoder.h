@@ -5,6 +5,10 @@
 #include <vector>
 
 // Encodes width x height RGB pixels (rows top first, 3 bytes a pixel, no padding) at
-// `quality` 1..100 and returns the JPEG file's bytes. Throws std::runtime_error with
-// libjpeg's message when encoding fails, std::invalid_argument for a size that does not match.
-std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality);
+// `quality` 1..100 and returns the JPEG file's bytes. Colour is stored at half resolution
+// (4:2:0) unless `fullColourResolution` is set (4:4:4: larger files, no colour blur); the file is
+// baseline unless `progressive` is set.
+// Throws std::runtime_error with libjpeg's message when encoding fails, std::invalid_argument
+// for a size that does not match.
+std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality,
+                       bool fullColourResolution = false, bool progressive = false);

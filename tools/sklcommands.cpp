@@ -1,120 +1,443 @@
-// Command-line handling of the panorama tool: argument checks, then pack or demo.
+// Command-line handling of the panorama tool: argument checks, then the command. Every output
+// is written through a temporary file beside it that is renamed into place.
 #include "tools/sklcommands.h"
+#include <sys/stat.h>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <thread>
+#include "tools/cuberesample.h"
 #include "tools/demoscene.h"
+#include "tools/imagecodecs.h"
+#include "tools/jpegencoder.h"
+#include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
+#include "tools/viewrender.h"
 
 namespace {
 
 const char* const usageText =
     "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
+    "       skl unpack IN.skl -o DIR\n"
+    "       skl info IN.skl\n"
+    "       skl from-equirect IN.jpg -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
+    "       skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
+    "       skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
     "       skl demo -o OUT.skl [--size N]\n"
-    "\n"
-    "pack  writes a panorama from six JPEG images, in face order: behind (y = -1), ahead\n"
-    "      (y = +1), right (x = +1), left (x = -1), above (z = +1), below (z = -1).\n"
-    "demo  writes a synthetic panorama with faces of N x N pixels (default 1024).\n"
+    "       skl demo --equirect OUT.jpg [--width W]\n"
+    "       skl demo --faces DIR [--size N]\n"
+    "       skl COMMAND --help\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output could not be used, 2 wrong usage.\n";
 
+const std::map<std::string, std::string>& commandHelp() {
+    static const std::map<std::string, std::string> help = {
+        {"pack",
+         "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
+         "Writes a panorama from six JPEG images, in face order: behind (y = -1), ahead (y = +1),\n"
+         "right (x = +1), left (x = -1), above (z = +1), below (z = -1). Each input must decode.\n"},
+        {"unpack",
+         "usage: skl unpack IN.skl -o DIR\n"
+         "Writes the six images of the panorama to DIR/face0.jpg .. DIR/face5.jpg, byte for byte as\n"
+         "the file holds them. DIR is made when it does not exist.\n"},
+        {"info",
+         "usage: skl info IN.skl\n"
+         "Prints the size table and, for each face, its JPEG size in pixels, colour space and whether\n"
+         "it is progressive, then any problems one a line (sizes the file does not back, faces that do\n"
+         "not decode, faces of different sizes, faces not square or not a power of two, bytes after\n"
+         "the last face). Exits with 1 when the viewer would not show the file.\n"},
+        {"from-equirect",
+         "usage: skl from-equirect IN.jpg -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
+         "Cuts an equirectangular panorama (width twice the height; the centre looks ahead, the top\n"
+         "row is the zenith) into the six faces of a panorama. N: face size, a power of two up to\n"
+         "16384 (default: the power of two nearest to the width / pi, at most 4096). Q: JPEG quality\n"
+         "1..100 (default 92). --png-faces also writes the faces, before JPEG coding, as\n"
+         "DIR/face0.png .. DIR/face5.png (for measuring the conversion without coding losses).\n"},
+        {"to-equirect",
+         "usage: skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
+         "Writes the panorama as an equirectangular JPEG image W x W/2 (W even, default four times\n"
+         "the face size, at most 65500). Q: JPEG quality 1..100 (default 92).\n"},
+        {"render",
+         "usage: skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
+         "Draws one view of the panorama as the viewer shows it, offscreen (no display needed), and\n"
+         "writes it as a PNG image. Yaw 0, pitch 0 is the viewer's start view; positive yaw turns\n"
+         "right, positive pitch looks up (-90..90); fov is the vertical field of view, 1..179\n"
+         "(default 90); size defaults to 1280x720.\n"},
+        {"demo",
+         "usage: skl demo -o OUT.skl [--size N]\n"
+         "       skl demo --equirect OUT.jpg [--width W]\n"
+         "       skl demo --faces DIR [--size N]\n"
+         "Writes the synthetic demonstration panorama with faces of N x N pixels (default 1024, 8 to\n"
+         "8192); or the same scene as an equirectangular JPEG image W x W/2 (default 4096, quality\n"
+         "95), or its exact faces as DIR/face0.png .. DIR/face5.png, laid out for the face table. The\n"
+         "last two are the ground truth the equirectangular conversions are measured against.\n"},
+    };
+    return help;
+}
+
 constexpr int defaultDemoSize = 1024;
 constexpr int demoQuality = 90;
+constexpr int demoEquirectQuality = 95;
+constexpr int defaultQuality = 92;
 constexpr int smallestDemoSize = 8;
 constexpr int largestDemoSize = 8192;
+constexpr int largestJpegSide = 65500;
 
 int usageError(std::ostream& errors, const std::string& message) {
     errors << "skl: " << message << "\n" << usageText;
     return SklUsage;
 }
 
-// Splits "-o OUT" (and "--size N" where allowed) from the positional arguments.
 struct ParsedArguments {
     std::vector<std::string> positional;
-    std::string output;
-    std::string size;
+    std::map<std::string, std::string> values;
+    bool help = false;
     std::string error;
+
+    bool has(const std::string& option) const { return values.count(option) != 0; }
+    const std::string& operator[](const std::string& option) const { return values.at(option); }
 };
 
-ParsedArguments parse(const std::vector<std::string>& arguments, bool sizeAllowed) {
+// Splits the options of `allowed` (each takes a value) from the positional arguments.
+ParsedArguments parse(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed) {
     ParsedArguments parsed;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        bool isOutput = argument == "-o", isSize = sizeAllowed && argument == "--size";
-        if (isOutput || isSize) {
-            std::string& slot = isOutput ? parsed.output : parsed.size;
-            if (i + 1 >= arguments.size()) {
+        if (argument == "--help" || argument == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        bool known = false;
+        for (const std::string& option : allowed) known = known || option == argument;
+        if (known) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 parsed.error = argument + " needs a value";
                 return parsed;
             }
-            if (!slot.empty()) {
+            if (parsed.has(argument)) {
                 parsed.error = argument + " given twice";
                 return parsed;
             }
-            slot = arguments[++i];
-            if (slot.empty()) {
-                parsed.error = argument + " needs a value";
-                return parsed;
-            }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            parsed.error = "unknown option " + argument;
+            parsed.values[argument] = arguments[++i];
+        } else if (argument.size() > 1 && argument[0] == '-' && !std::isdigit(static_cast<unsigned char>(argument[1]))) {
+            parsed.error = "unknown option " + argument + " for " + arguments.front();
             return parsed;
         } else {
             parsed.positional.push_back(argument);
         }
     }
-    if (parsed.output.empty()) parsed.error = "no output file (-o OUT.skl)";
     return parsed;
 }
 
-int pack(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
-    ParsedArguments parsed = parse(arguments, false);
-    if (!parsed.error.empty()) return usageError(errors, parsed.error);
+// A whole number in lowest..highest, or false.
+bool parseInt(const std::string& text, long lowest, long highest, int& value) {
+    errno = 0;
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || number < lowest || number > highest) return false;
+    value = int(number);
+    return true;
+}
+
+bool parseNumber(const std::string& text, double lowest, double highest, double& value) {
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(number) || number < lowest || number > highest) return false;
+    value = number;
+    return true;
+}
+
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Reports a failed input or output: exit status 1 with the message (which names the file).
+int badInput(std::ostream& errors, const std::string& message) {
+    errors << "skl: " << message << "\n";
+    return SklBadInput;
+}
+
+// The JPEG images of six faces, encoded in parallel.
+std::vector<std::string> encodeFaces(const std::vector<RgbImage>& faces, int quality) {
+    std::vector<std::string> encoded(faces.size());
+    std::vector<std::exception_ptr> failures(faces.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < faces.size(); ++i)
+        workers.emplace_back([&, i] {
+            try {
+                encoded[i] = encodeJpeg(faces[i].pixels, faces[i].width, faces[i].height, quality, true);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    for (auto& worker : workers) worker.join();
+    for (auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return encoded;
+}
+
+// Reads a panorama that the viewer would show; throws BadInput with every fatal problem line.
+std::string readViewablePanorama(const std::string& path, PanoramaReport& report) {
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+    report = checkPanorama(bytes);
+    std::string message;
+    for (const PanoramaProblem& problem : report.problems)
+        if (problem.fatal) message += (message.empty() ? "" : "\nskl: ") + problemLine(path, problem);
+    if (!message.empty()) throw BadInput(message);
+    return bytes;
+}
+
+void makeDirectory(const std::string& directory) {
+    if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make the directory " + directory + ": " + std::strerror(errno));
+}
+
+void writePngFaces(const std::vector<RgbImage>& faces, const std::string& directory, std::ostream& out) {
+    makeDirectory(directory);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        std::string target = directory + "/face" + std::to_string(i) + ".png";
+        writeFileAtomically(target, encodePng(faces[i].pixels, faces[i].width, faces[i].height, 3));
+        out << "wrote " << target << "\n";
+    }
+}
+
+int pack(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 6)
         return usageError(errors, "pack takes six face images, got " + std::to_string(parsed.positional.size()));
     std::vector<std::string> faces;
-    try {
-        for (const std::string& path : parsed.positional) faces.push_back(readJpegFace(path));
-        writeFileAtomically(parsed.output, panoramaBytes(faces));
-    } catch (const std::exception& error) {
-        errors << "skl: " << error.what() << "\n";
-        return SklBadInput;
-    }
-    out << "wrote " << parsed.output << "\n";
+    for (const std::string& path : parsed.positional) faces.push_back(readJpegFace(path));
+    writeFileAtomically(parsed["-o"], panoramaBytes(faces));
+    out << "wrote " << parsed["-o"] << "\n";
     return SklOk;
 }
 
-int demo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
-    ParsedArguments parsed = parse(arguments, true);
-    if (!parsed.error.empty()) return usageError(errors, parsed.error);
-    if (!parsed.positional.empty()) return usageError(errors, "unexpected argument " + parsed.positional.front());
-    int size = defaultDemoSize;
-    if (!parsed.size.empty()) {
-        char* end = nullptr;
-        long value = std::strtol(parsed.size.c_str(), &end, 10);
-        if (*end != '\0' || value < smallestDemoSize || value > largestDemoSize)
-            return usageError(errors, "--size takes a whole number from " + std::to_string(smallestDemoSize) +
-                                          " to " + std::to_string(largestDemoSize) + ", got " + parsed.size);
-        size = int(value);
-    }
+int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "unpack takes one panorama file");
+    const std::string& path = parsed.positional.front();
+    std::vector<std::string> faces;
     try {
-        writeFileAtomically(parsed.output, panoramaBytes(makeDemoFaces(size, demoQuality)));
+        faces = panoramaFaces(readWholeFile(path), path);
     } catch (const std::exception& error) {
-        errors << "skl: " << error.what() << "\n";
-        return SklBadInput;
+        throw BadInput(error.what());
     }
-    out << "wrote " << parsed.output << "\n";
+    std::string directory = parsed["-o"];
+    makeDirectory(directory);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        std::string target = directory + "/face" + std::to_string(i) + ".jpg";
+        writeFileAtomically(target, faces[i]);
+        out << "wrote " << target << "\n";
+    }
     return SklOk;
+}
+
+int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "info takes one panorama file");
+    const std::string& path = parsed.positional.front();
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+    PanoramaReport report = checkPanorama(bytes);
+    out << formatReport(path, report);
+    if (!report.viewable()) return badInput(errors, path + ": the viewer would not show this panorama");
+    return SklOk;
+}
+
+int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "from-equirect takes one JPEG image");
+    int size = 0, quality = defaultQuality;
+    if (parsed.has("--size") && (!parseInt(parsed["--size"], 1, largestFaceSide, size) || !isPowerOfTwo(size)))
+        return usageError(errors, "--size takes a power of two from 1 to " + std::to_string(largestFaceSide) +
+                                      ", got " + parsed["--size"]);
+    if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality))
+        return usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
+    const std::string& path = parsed.positional.front();
+    RgbImage equirect;
+    try {
+        equirect = decodeJpegBytes(readWholeFile(path), largestJpegSide);
+    } catch (const std::exception& error) {
+        throw BadInput(path + ": not a decodable JPEG image: " + error.what());
+    }
+    if (std::abs(equirect.width - 2 * equirect.height) > 1)
+        throw BadInput(path + ": is " + std::to_string(equirect.width) + " x " + std::to_string(equirect.height) +
+                       " pixels; an equirectangular panorama is twice as wide as it is high");
+    if (size == 0) size = defaultFaceSize(equirect.width);
+    std::vector<RgbImage> faces = cubeFromEquirect(equirect, size, workerThreads());
+    equirect = RgbImage();
+    writeFileAtomically(parsed["-o"], panoramaBytes(encodeFaces(faces, quality)));
+    if (parsed.has("--png-faces")) writePngFaces(faces, parsed["--png-faces"], out);
+    out << "wrote " << parsed["-o"] << " with faces of " << size << " x " << size << " pixels\n";
+    return SklOk;
+}
+
+int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "to-equirect takes one panorama file");
+    int width = 0, quality = defaultQuality;
+    if (parsed.has("--width") && (!parseInt(parsed["--width"], 2, largestJpegSide, width) || width % 2 != 0))
+        return usageError(errors, "--width takes an even number from 2 to " + std::to_string(largestJpegSide) +
+                                      ", got " + parsed["--width"]);
+    if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality))
+        return usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
+    const std::string& path = parsed.positional.front();
+    PanoramaReport report;
+    std::vector<std::string> images = panoramaFaces(readViewablePanorama(path, report), path);
+    const JpegFacts& first = report.faces[0].facts;
+    for (int i = 0; i < 6; ++i) {
+        const JpegFacts& facts = report.faces[i].facts;
+        if (facts.width != facts.height || facts.width != first.width)
+            throw BadInput(path + ": face " + std::to_string(i) + ": is " + std::to_string(facts.width) + " x " +
+                           std::to_string(facts.height) + " pixels; the conversion needs six square faces of one "
+                           "size (face 0 is " + std::to_string(first.width) + " x " + std::to_string(first.height) + ")");
+    }
+    std::vector<RgbImage> faces(6);
+    std::vector<std::exception_ptr> failures(6);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 6; ++i)
+        workers.emplace_back([&, i] {
+            try {
+                faces[size_t(i)] = decodeJpegBytes(images[size_t(i)], largestFaceSide);
+            } catch (...) {
+                failures[size_t(i)] = std::current_exception();
+            }
+        });
+    for (auto& worker : workers) worker.join();
+    for (int i = 0; i < 6; ++i)
+        if (failures[size_t(i)]) {
+            try {
+                std::rethrow_exception(failures[size_t(i)]);
+            } catch (const std::exception& error) {
+                throw BadInput(path + ": face " + std::to_string(i) + ": does not decode: " + error.what());
+            }
+        }
+    if (width == 0) width = std::min(4 * first.width, largestJpegSide);
+    RgbImage equirect = equirectFromCube(faces, width, workerThreads());
+    writeFileAtomically(parsed["-o"], encodeJpeg(equirect.pixels, equirect.width, equirect.height, quality, true));
+    out << "wrote " << parsed["-o"] << " of " << equirect.width << " x " << equirect.height << " pixels\n";
+    return SklOk;
+}
+
+int render(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "render takes one panorama file");
+    ViewRequest request;
+    if (parsed.has("--yaw") && !parseNumber(parsed["--yaw"], -1e6, 1e6, request.yaw))
+        return usageError(errors, "--yaw takes a number of degrees, got " + parsed["--yaw"]);
+    if (parsed.has("--pitch") && !parseNumber(parsed["--pitch"], -90, 90, request.pitch))
+        return usageError(errors, "--pitch takes degrees from -90 to 90, got " + parsed["--pitch"]);
+    if (parsed.has("--fov") && !parseNumber(parsed["--fov"], 1, 179, request.fov))
+        return usageError(errors, "--fov takes degrees from 1 to 179, got " + parsed["--fov"]);
+    if (parsed.has("--size")) {
+        const std::string& size = parsed["--size"];
+        size_t cross = size.find('x');
+        if (cross == std::string::npos || !parseInt(size.substr(0, cross), 1, largestFaceSide, request.width) ||
+            !parseInt(size.substr(cross + 1), 1, largestFaceSide, request.height))
+            return usageError(errors, "--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(largestFaceSide) +
+                                          ", got " + size);
+    }
+    const std::string& path = parsed.positional.front();
+    PanoramaReport report;
+    readViewablePanorama(path, report);
+    RgbImage view = renderPanoramaView(path, request);
+    writeFileAtomically(parsed["-o"], encodePng(view.pixels, view.width, view.height, 3));
+    out << "wrote " << parsed["-o"] << "\n";
+    return SklOk;
+}
+
+int demo(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (!parsed.positional.empty()) return usageError(errors, "unexpected argument " + parsed.positional.front());
+    int targets = int(parsed.has("-o")) + int(parsed.has("--equirect")) + int(parsed.has("--faces"));
+    if (targets != 1) return usageError(errors, "demo writes one of -o OUT.skl, --equirect OUT.jpg, --faces DIR");
+    if (parsed.has("--width") && !parsed.has("--equirect"))
+        return usageError(errors, "--width goes with --equirect");
+    if (parsed.has("--size") && parsed.has("--equirect")) return usageError(errors, "--size does not go with --equirect");
+    int size = defaultDemoSize;
+    if (parsed.has("--size") && !parseInt(parsed["--size"], smallestDemoSize, largestDemoSize, size))
+        return usageError(errors, "--size takes a whole number from " + std::to_string(smallestDemoSize) + " to " +
+                                      std::to_string(largestDemoSize) + ", got " + parsed["--size"]);
+    if (parsed.has("--equirect")) {
+        int width = 4096;
+        if (parsed.has("--width") && (!parseInt(parsed["--width"], 16, largestJpegSide, width) || width % 2 != 0))
+            return usageError(errors, "--width takes an even number from 16 to " + std::to_string(largestJpegSide) +
+                                          ", got " + parsed["--width"]);
+        std::string target = parsed["--equirect"];
+        writeFileAtomically(target, encodeJpeg(renderDemoEquirect(width), width, width / 2, demoEquirectQuality));
+        out << "wrote " << target << "\n";
+        return SklOk;
+    }
+    if (parsed.has("--faces")) {
+        std::string directory = parsed["--faces"];
+        makeDirectory(directory);
+        std::vector<std::string> images(6);
+        std::vector<std::thread> workers;
+        for (int face = 0; face < 6; ++face)
+            workers.emplace_back([&, face] { images[size_t(face)] = encodePng(renderDemoFace(face, size), size, size, 3); });
+        for (auto& worker : workers) worker.join();
+        for (int face = 0; face < 6; ++face) {
+            std::string target = directory + "/face" + std::to_string(face) + ".png";
+            writeFileAtomically(target, images[size_t(face)]);
+            out << "wrote " << target << "\n";
+        }
+        return SklOk;
+    }
+    writeFileAtomically(parsed["-o"], panoramaBytes(makeDemoFaces(size, demoQuality)));
+    out << "wrote " << parsed["-o"] << "\n";
+    return SklOk;
+}
+
+struct Command {
+    const char* name;
+    std::vector<std::string> options;
+    bool needsOutput;
+    int (*run)(const ParsedArguments&, std::ostream&, std::ostream&);
+};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> list = {
+        {"pack", {"-o"}, true, pack},
+        {"unpack", {"-o"}, true, unpack},
+        {"info", {}, false, info},
+        {"from-equirect", {"-o", "--size", "--quality", "--png-faces"}, true, fromEquirect},
+        {"to-equirect", {"-o", "--width", "--quality"}, true, toEquirect},
+        {"render", {"-o", "--yaw", "--pitch", "--fov", "--size"}, true, render},
+        {"demo", {"-o", "--size", "--equirect", "--width", "--faces"}, false, demo},
+    };
+    return list;
 }
 
 }  // namespace
 
 int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
     if (arguments.empty()) return usageError(errors, "no command");
-    const std::string& command = arguments.front();
-    if (command == "--help" || command == "-h" || command == "help") {
+    const std::string& name = arguments.front();
+    if (name == "--help" || name == "-h" || name == "help") {
         out << usageText;
         return SklOk;
     }
-    if (command == "pack") return pack(arguments, out, errors);
-    if (command == "demo") return demo(arguments, out, errors);
-    return usageError(errors, "unknown command " + command);
+    for (const Command& command : commands()) {
+        if (name != command.name) continue;
+        ParsedArguments parsed = parse(arguments, command.options);
+        if (parsed.help) {
+            out << commandHelp().at(name);
+            return SklOk;
+        }
+        if (!parsed.error.empty()) return usageError(errors, parsed.error);
+        if (command.needsOutput && !parsed.has("-o")) return usageError(errors, "no output (-o)");
+        try {
+            return command.run(parsed, out, errors);
+        } catch (const BadInput& error) {
+            return badInput(errors, error.what());
+        } catch (const std::exception& error) {
+            // The output could not be written, or the machine could not do the work.
+            return badInput(errors, error.what());
+        }
+    }
+    return usageError(errors, "unknown command " + name);
 }

@@ -7,6 +7,6 @@
 // Exit statuses of the tool.
 enum SklStatus { SklOk = 0, SklBadInput = 1, SklUsage = 2 };
 
-// Runs the tool with `arguments` (without the program name): "pack" six JPEG files into a
-// panorama, or write the "demo" panorama. Messages go to `out` and `errors`.
+// Runs the tool with `arguments` (without the program name): pack, unpack, info, from-equirect,
+// to-equirect, render or demo. Messages go to `out` and `errors`.
 int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors);

@@ -1,0 +1,77 @@
+// Opening a panorama, in process: the viewer's loadPanorama of six faces against the floor,
+// which reads the same file and decodes its six JPEG images with libjpeg into one reused RGB
+// buffer and uploads each with glTexImage2D. Both end with glFinish, so the uploads are done.
+// The panorama files come from SKYLUMEN_BENCH_DATA (a folder with panorama-1024.skl and
+// panorama-2048.skl, written by bench_make_panorama). Run with repetitions and random
+// interleaving (scripts/bench.sh does), so that the two alternate in one process.
+#include <benchmark/benchmark.h>
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include "bench/floorwork.h"
+#include "document/universe.h"
+#include "document/widepath.h"
+#include "materials/materialmanager.h"
+#include "platform/glwindow.h"
+
+namespace {
+
+std::string panoramaPath(int size) {
+    const char* folder = std::getenv("SKYLUMEN_BENCH_DATA");
+    return std::string(folder ? folder : ".") + "/panorama-" + std::to_string(size) + ".skl";
+}
+
+platform::GLWindow& context() {
+    static std::unique_ptr<platform::GLWindow> window;
+    if (!window) {
+        window = std::make_unique<platform::GLWindow>("bench", 256, 256, true);
+        if (!window->createContext(platform::PixelFormat())) {
+            std::fprintf(stderr, "no OpenGL context: %s\n", window->lastError().c_str());
+            std::exit(1);
+        }
+    }
+    return *window;
+}
+
+void viewerOpen(benchmark::State& state) {
+    context();
+    std::wstring path = wideFromUtf8(panoramaPath(int(state.range(0))));
+    for (auto _ : state) {
+        if (!universe()->currentProject()->loadPanorama(path)) {
+            state.SkipWithError("the panorama cannot be read");
+            break;
+        }
+        glFinish();
+    }
+}
+
+void floorOpen(benchmark::State& state) {
+    context();
+    std::string path = panoramaPath(int(state.range(0)));
+    GLuint textures[6] = {};
+    for (auto _ : state) {
+        // Like a new panorama replacing the shown one: the old textures go first.
+        glDeleteTextures(6, textures);
+        glGenTextures(6, textures);
+        floorwork::PanoramaBytes panorama;
+        if (!floorwork::readPanorama(path, panorama)) {
+            state.SkipWithError("the panorama cannot be read");
+            break;
+        }
+        std::vector<unsigned char> pixels;
+        for (int face = 0; face < 6; ++face)
+            floorwork::uploadFace(textures[face], panorama.data.data() + panorama.offsets[face], panorama.sizes[face],
+                                  pixels);
+        glFinish();
+    }
+    glDeleteTextures(6, textures);
+}
+
+}  // namespace
+
+BENCHMARK(viewerOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(floorOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+BENCHMARK_MAIN();

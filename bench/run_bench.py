@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks of a build made with -DSKYLUMEN_BENCH=ON and prints every figure with
+its ratio to its floor. Needs a display (scripts/bench.sh provides one).
+
+Figures (each a ratio measured side by side in one run; goals in brackets):
+  open   loadPanorama of six faces / decode + glTexImage2D of the same JPEGs   [<= 1.10]
+  start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
+  frame  one frame with panorama and overlay / six textured quads             [<= 1.10]
+  idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
+  memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.10]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+EXIT_HOOK = "SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME"
+results = []
+
+
+def report(name, value, floor, unit, goal):
+    ratio = value / floor if floor else float("inf")
+    verdict = "met" if ratio <= goal else "MISSED"
+    line = "%-22s viewer %9.2f %-3s floor %9.2f %-3s ratio %5.3f (goal <= %.2f: %s)" % (
+        name, value, unit, floor, unit, ratio, goal, verdict)
+    print(line, flush=True)
+    results.append(line)
+
+
+def run_google_benchmark(program, data, repetitions):
+    output = subprocess.run(
+        [program, "--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true",
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+        env=dict(os.environ, SKYLUMEN_BENCH_DATA=data), capture_output=True, text=True, check=True).stdout
+    medians = {}
+    for entry in json.loads(output)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            medians[entry["run_name"]] = entry["real_time"]
+    return medians
+
+
+def first_frame(program, folder, extra_env=None):
+    """Seconds from exec to the first swapped panorama frame, and the peak resident memory in KiB."""
+    environment = dict(os.environ, **{EXIT_HOOK: "1"})
+    environment.update(extra_env or {})
+    started = time.monotonic()
+    process = subprocess.Popen([program], cwd=folder, env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    output = process.stdout.read().decode()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = status
+    for line in output.splitlines():
+        if line.startswith("first panorama frame at "):
+            return float(line.split()[-1]) - started, usage.ru_maxrss
+    raise RuntimeError("%s printed no first frame (status %d): %r" % (program, status, output))
+
+
+def folder_with(panorama):
+    folder = tempfile.mkdtemp(prefix="skylumen-bench-")
+    shutil.copy(panorama, os.path.join(folder, "bench.skl"))
+    return folder
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_cpu(program, folder, settle, seconds, extra_env=None):
+    environment = dict(os.environ)
+    environment.update(extra_env or {})
+    process = subprocess.Popen([program], cwd=folder, env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    try:
+        time.sleep(settle)
+        before, clock = cpu_seconds(process.pid), time.monotonic()
+        time.sleep(seconds)
+        used = cpu_seconds(process.pid) - before
+        return used / (time.monotonic() - clock)
+    finally:
+        process.kill()
+        process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--runs", type=int, default=10, help="whole-process runs of each program")
+    parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
+    parser.add_argument("--only", default="open,start,frame,idle,memory")
+    arguments = parser.parse_args()
+    build = os.path.abspath(arguments.build_dir)
+    only = set(arguments.only.split(","))
+    viewer = os.path.join(build, "skylumen")
+    minimal = os.path.join(build, "bench", "bench_minimal_viewer")
+
+    data = os.path.join(build, "bench-data")
+    os.makedirs(data, exist_ok=True)
+    for size in (1024, 2048):
+        path = os.path.join(data, "panorama-%d.skl" % size)
+        if not os.path.exists(path):
+            subprocess.run([os.path.join(build, "bench", "bench_make_panorama"), path, str(size)], check=True)
+
+    if "open" in only:
+        medians = run_google_benchmark(os.path.join(build, "bench", "bench_open"), data, arguments.repetitions)
+        for size in (1024, 2048):
+            report("open %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
+                   medians["floorOpen/%d/min_time:1.000" % size], "ms", 1.10)
+
+    if "frame" in only:
+        medians = run_google_benchmark(os.path.join(build, "bench", "bench_frame"), data, arguments.repetitions)
+        for width, height in ((829, 593), (1920, 1080)):
+            key = "%d/%d/min_time:1.000" % (width, height)
+            report("frame %dx%d" % (width, height), medians["viewerFrame/" + key], medians["sixQuadsFrame/" + key],
+                   "ms", 1.10)
+
+    if "start" in only or "memory" in only:
+        for size in (1024, 2048):
+            if size == 1024 and "start" not in only or size == 2048 and "memory" not in only:
+                continue
+            folder = folder_with(os.path.join(data, "panorama-%d.skl" % size))
+            times = {viewer: [], minimal: []}
+            memory = {viewer: [], minimal: []}
+            try:
+                for _ in range(arguments.runs if size == 1024 else max(3, arguments.runs // 3)):
+                    for program in (viewer, minimal):
+                        seconds, peak = first_frame(program, folder)
+                        times[program].append(seconds)
+                        memory[program].append(peak)
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+            if size == 1024:
+                report("start 1024", statistics.median(times[viewer]) * 1000,
+                       statistics.median(times[minimal]) * 1000, "ms", 1.15)
+            else:
+                report("memory 2048 (peak RSS)", statistics.median(memory[viewer]) / 1024,
+                       statistics.median(memory[minimal]) / 1024, "MiB", 1.10)
+
+    if "idle" in only:
+        folder = folder_with(os.path.join(data, "panorama-1024.skl"))
+        try:
+            # The first panorama's fade-in comes to rest after about 7 s.
+            skipping = idle_cpu(viewer, folder, 9.0, 10.0)
+            every_tick = idle_cpu(viewer, folder, 9.0, 10.0, {"SKYLUMEN_DRAW_EVERY_TICK": "1"})
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        line = "%-22s %.2f %% of one core at rest; %.1f %% when every tick draws (goal < 1 %%: %s)" % (
+            "idle 10 s", skipping * 100, every_tick * 100, "met" if skipping < 0.01 else "MISSED")
+        print(line, flush=True)
+        results.append(line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

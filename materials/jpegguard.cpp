@@ -1,0 +1,69 @@
+// Fatal libjpeg errors long-jump back into the plain C frame that called libjpeg, with the
+// message kept; nothing here may return to libjpeg after a fatal error.
+#include "materials/jpegguard.h"
+#include <jerror.h>
+
+namespace {
+
+constexpr int maxScans = 500;
+constexpr long maxWorkingMemory = 512L * 1024 * 1024;
+
+[[noreturn]] void onFatalError(j_common_ptr info) {
+    auto* guard = reinterpret_cast<JpegGuard*>(info->err);
+    if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+        // Raised when the working memory cap is reached: say so rather than libjpeg's words.
+        std::snprintf(guard->message, sizeof guard->message, "decoding would need more than %ld MiB",
+                      maxWorkingMemory / (1024 * 1024));
+    } else {
+        (*info->err->format_message)(info, guard->message);
+    }
+    std::longjmp(guard->jump, 1);
+}
+
+void onEmitMessage(j_common_ptr info, int level) {
+    if (level < 0) ++reinterpret_cast<JpegGuard*>(info->err)->warnings;
+}
+
+void onOutputMessage(j_common_ptr) {}
+
+// libjpeg calls this between steps of its work; it long-jumps like a fatal error.
+void onProgress(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= maxScans) return;
+    auto* guard = reinterpret_cast<JpegGuard*>(info->err);
+    std::snprintf(guard->message, sizeof guard->message, "more than %d scans", maxScans);
+    std::longjmp(guard->jump, 1);
+}
+
+}  // namespace
+
+void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard) {
+    info->err = jpeg_std_error(&guard->base);
+    guard->base.error_exit = onFatalError;
+    guard->base.emit_message = onEmitMessage;
+    guard->base.output_message = onOutputMessage;
+    guard->message[0] = '\0';
+    guard->warnings = 0;
+    guard->progress = jpeg_progress_mgr{};
+    guard->progress.progress_monitor = onProgress;
+}
+
+void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard) {
+    info->mem->max_memory_to_use = maxWorkingMemory;
+    info->progress = &guard->progress;
+}
+
+void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted) {
+    for (size_t x = 0; x < width; ++x) {
+        unsigned cyan = cmyk[x * 4], magenta = cmyk[x * 4 + 1], yellow = cmyk[x * 4 + 2], black = cmyk[x * 4 + 3];
+        if (!adobeInverted) {
+            cyan = 255 - cyan;
+            magenta = 255 - magenta;
+            yellow = 255 - yellow;
+            black = 255 - black;
+        }
+        rgb[x * 3] = (unsigned char)(cyan * black / 255);
+        rgb[x * 3 + 1] = (unsigned char)(magenta * black / 255);
+        rgb[x * 3 + 2] = (unsigned char)(yellow * black / 255);
+    }
+}

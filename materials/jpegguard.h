@@ -1,0 +1,30 @@
+// libjpeg error handling that never ends the process, the limits against hostile files, and
+// the CMYK conversion libjpeg leaves to its caller, shared by every JPEG decoder of the program
+// (the texture loader and the panorama tool).
+#pragma once
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+struct JpegGuard {
+    jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
+    std::jmp_buf jump;    // where a fatal error long-jumps to; set by the caller with setjmp
+    char message[JMSG_LENGTH_MAX];
+    int warnings;  // recoverable corrupt-data warnings: counted, never printed
+    jpeg_progress_mgr progress;
+};
+
+// Points the decoder's error manager at `guard`; call before jpeg_create_decompress.
+void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard);
+
+// Caps libjpeg's working memory and the number of scans it will read; call right after
+// jpeg_create_decompress, inside the caller's setjmp-protected frame. A progressive file may
+// repeat its scans without end, each one a pass over every block; real images have a few
+// dozen. The coefficient memory of a progressive or arithmetic-coded image is what a tiny
+// file can make huge; the pixels themselves are bounded by the callers' side limits.
+void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard);
+
+// Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
+// inverted (255 means no ink): pass the decoder's saw_Adobe_marker.
+void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted);

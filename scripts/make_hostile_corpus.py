@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Writes the corpus of hostile panoramas and the fuzzers' JPEG seeds.
+
+  tests/corpus/hostile/*.skl       broken, odd and valid panorama files
+  tests/corpus/hostile/manifest.tsv    in loading order, one line a file, tab-separated: the
+                                       file, what the viewer must do with it, the colour it
+                                       must show ahead afterwards (red,green,blue or -), why
+  tests/corpus/seeds/jpeg/*.jpg    small valid and broken JPEG images
+
+What a file must get:
+  "shown"      it loads; face 1 (ahead at start) shows the colour "ahead"
+  "unchanged"  the load answers false and changes nothing: the previous picture stays (the
+               viewer says in its error box that it cannot open the file)
+  "error"      the decoder's error reaches the error box; the viewer goes on, draws nothing
+               of a panorama (fewer than six faces), and answers input
+
+The output depends only on this script and the JPEG encoders (cjpeg, jpegtran, and
+ImageMagick's convert for the CMYK image), so running it again rewrites the same files.
+Usage: scripts/make_hostile_corpus.py [OUTPUT_ROOT]   (default: tests/corpus)
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Face colours of the valid panoramas; face 1 differs from file to file, so that the test can
+# tell which panorama is on the screen.
+BASE_COLOURS = [(200, 40, 40), None, (40, 40, 200), (200, 200, 40), (200, 40, 200), (40, 200, 200)]
+AHEAD = {
+    "red": (220, 60, 60),
+    "green": (60, 200, 60),
+    "blue": (60, 60, 220),
+    "orange": (230, 150, 40),
+    "grey": (150, 150, 150),
+    "violet": (150, 60, 200),
+    "teal": (40, 160, 160),
+}
+
+
+def run(command, stdin=None):
+    return subprocess.run(command, input=stdin, capture_output=True, check=True).stdout
+
+
+def ppm(width, height, colour):
+    return b"P6 %d %d 255\n" % (width, height) + bytes(colour) * (width * height)
+
+
+def jpeg(colour, width=64, height=64, *options):
+    """A one-colour JPEG, baseline unless cjpeg options say otherwise."""
+    return run(["cjpeg", "-quality", "90", "-sample", "1x1", *options], ppm(width, height, colour))
+
+
+def cmyk_jpeg(colour, work):
+    source = os.path.join(work, "cmyk-source.ppm")
+    target = os.path.join(work, "cmyk.jpg")
+    with open(source, "wb") as file:
+        file.write(ppm(64, 64, colour))
+    # -strip keeps dates and tool names out of the file.
+    run(["convert", source, "-strip", "-colorspace", "CMYK", "-quality", "90", target])
+    with open(target, "rb") as file:
+        return file.read()
+
+
+def segment(data, marker):
+    """The offset of the first marker segment 0xFF `marker` before the scan."""
+    position = 2
+    while position + 4 <= len(data):
+        if data[position] != 0xFF:
+            raise ValueError("not a marker at %d" % position)
+        code = data[position + 1]
+        if code == marker:
+            return position
+        if code == 0xDA:
+            break
+        position += 2 + struct.unpack(">H", data[position + 2:position + 4])[0]
+    raise ValueError("marker %02X not found" % marker)
+
+
+def start_of_frame(data):
+    for marker in (0xC0, 0xC1, 0xC2, 0xC9, 0xCA):
+        try:
+            return segment(data, marker)
+        except ValueError:
+            continue
+    raise ValueError("no start of frame")
+
+
+def with_precision(data, bits):
+    sof = start_of_frame(data)
+    return data[:sof + 4] + bytes([bits]) + data[sof + 5:]
+
+
+def with_size(data, width, height):
+    sof = start_of_frame(data)
+    return data[:sof + 5] + struct.pack(">HH", height, width) + data[sof + 9:]
+
+
+def scan_start(data):
+    return segment(data, 0xDA)
+
+
+def scans(data):
+    """(start, end) of every scan: its header and its entropy-coded data."""
+    found = []
+    position = 2
+    while position + 4 <= len(data) and data[position + 1] != 0xD9:
+        end = position + 2 + struct.unpack(">H", data[position + 2:position + 4])[0]
+        if data[position + 1] == 0xDA:
+            while not (data[end] == 0xFF and data[end + 1] != 0 and not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+            found.append((position, end))
+        position = end
+    return found
+
+
+def with_repeated_last_scan(data, copies):
+    """A progressive JPEG whose last scan is repeated: every copy is one more pass over all
+    the image's blocks, for a few bytes of file."""
+    start, end = scans(data)[-1]
+    return data[:end] + data[start:end] * copies + b"\xff\xd9"
+
+
+def table(sizes):
+    return struct.pack("<6i", *sizes)
+
+
+def panorama(faces):
+    return table([len(face) for face in faces]) + b"".join(faces)
+
+
+def faces_with_ahead(name, make=jpeg):
+    return [make(AHEAD[name] if colour is None else colour) for colour in BASE_COLOURS]
+
+
+def build(work):
+    good = faces_with_ahead("red")
+    blue = faces_with_ahead("blue")
+    png = run(["convert", "-size", "16x16", "xc:#3060c0", "-strip", "png:-"])
+    truncated_in_header = good[2][:scan_start(good[2]) - 10]
+    # A face cut in its scan data is padded by the decoder: it shows, partly grey. Face 0 is
+    # behind the viewer, so the colour ahead is not touched.
+    truncated_in_scan = good[0][:scan_start(good[0]) + 40]
+
+    # name, bytes, expectation, colour ahead, why
+    cases = []
+
+    def add(name, data, expect, ahead, why):
+        cases.append({"file": name, "data": data, "expect": expect, "ahead": ahead, "why": why})
+
+    add("good_red.skl", panorama(good), "shown", "red", "a valid panorama")
+    # Tables the file does not back up: refused before anything is touched.
+    add("empty.skl", b"", "unchanged", "red", "an empty file")
+    add("short_table.skl", table([10] * 6)[:13], "unchanged", "red", "shorter than the size table")
+    add("table_only.skl", table([0, 0, 0, 0, 0, 1]), "unchanged", "red", "a table whose last image is missing")
+    add("negative_size.skl", table([len(f) for f in good[:3]] + [-1] + [len(f) for f in good[4:]]) + b"".join(good),
+        "unchanged", "red", "a negative size")
+    add("most_negative_size.skl", table([-2 ** 31] + [len(f) for f in good[1:]]) + b"".join(good), "unchanged", "red",
+        "the most negative size")
+    add("huge_size.skl", table([len(f) for f in good[:5]] + [2 ** 31 - 1]) + b"".join(good), "unchanged", "red",
+        "a size of 2^31 - 1 bytes")
+    add("sizes_wrap_around.skl", table([2 ** 31 - 1, 2 ** 31 - 1, 2, 0, 0, 0]) + b"".join(good), "unchanged", "red",
+        "sizes whose 32-bit sum wraps to a small number")
+    add("past_the_end.skl", table([len(f) for f in good[:5]] + [len(good[5]) + 1]) + b"".join(good), "unchanged",
+        "red", "the last image one byte past the end")
+    add("good_blue.skl", panorama(blue), "shown", "blue", "a second valid panorama")
+    # Faces the decoder refuses: the error box, and nothing drawn.
+    add("zero_sizes.skl", table([0] * 6), "error", None, "six empty images")
+    add("good_red_2.skl", panorama(good), "shown", "red", "a valid panorama again")
+    add("face_is_png.skl", panorama(good[:2] + [png] + good[3:]), "error", None, "face 2 is a PNG image")
+    add("good_blue_2.skl", panorama(blue), "shown", "blue", "a valid panorama again")
+    add("face_is_text.skl", panorama([b"This is not a picture.\n"] + good[1:]), "error", None, "face 0 is text")
+    add("good_red_3.skl", panorama(good), "shown", "red", "a valid panorama again")
+    add("face_truncated_header.skl", panorama(good[:2] + [truncated_in_header] + good[3:]), "error", None,
+        "face 2 ends inside its header")
+    add("good_blue_3.skl", panorama(blue), "shown", "blue", "a valid panorama again")
+    add("face_12_bit.skl", panorama(good[:3] + [with_precision(good[3], 12)] + good[4:]), "error", None,
+        "face 3 declares 12-bit samples")
+    add("good_red_4.skl", panorama(good), "shown", "red", "a valid panorama again")
+    many_scans = with_repeated_last_scan(jpeg((90, 90, 90), 512, 512, "-progressive", "-grayscale"), 600)
+    add("face_600_scans.skl", panorama(good[:1] + [many_scans] + good[2:]), "error", None,
+        "face 1 repeats a progressive scan 600 times")
+    add("good_red_5.skl", panorama(good), "shown", "red", "a valid panorama again")
+    add("face_16384_square_progressive.skl",
+        panorama(good[:3] + [with_size(jpeg((1, 2, 3), 16, 16, "-progressive"), 16384, 16384)] + good[4:]), "error",
+        None, "face 3 declares 16384 x 16384 progressive pixels in a few hundred bytes")
+    add("face_65535_square.skl", panorama(good[:4] + [with_size(good[4], 65535, 65535)] + good[5:]), "error", None,
+        "face 4 declares 65535 x 65535 pixels")
+    add("good_blue_4.skl", panorama(blue), "shown", "blue", "a valid panorama again")
+    add("face_zero_height.skl", panorama(good[:5] + [with_size(good[5], 64, 0)]), "error", None,
+        "face 5 declares a height of 0")
+    # Unusual but valid files: they display.
+    add("face_truncated_scan.skl", panorama([truncated_in_scan] + good[1:]), "shown", "red",
+        "face 0 ends inside its scan data")
+    add("progressive.skl", panorama(faces_with_ahead("green", lambda c: jpeg(c, 64, 64, "-progressive"))), "shown",
+        "green", "progressive JPEG faces")
+    add("arithmetic.skl", panorama(faces_with_ahead("orange", lambda c: jpeg(c, 64, 64, "-arithmetic"))), "shown",
+        "orange", "arithmetic-coded JPEG faces")
+    add("cmyk.skl", panorama(faces_with_ahead("violet", lambda c: cmyk_jpeg(c, work))), "shown", "violet",
+        "CMYK JPEG faces")
+    add("grey_scale.skl", panorama(faces_with_ahead("grey", lambda c: jpeg(c, 64, 64, "-grayscale"))), "shown",
+        "grey", "grey-scale JPEG faces")
+    mixed = [jpeg(AHEAD["teal"] if colour is None else colour, 8 << i, 8 << i) for i, colour in enumerate(BASE_COLOURS)]
+    add("faces_of_different_sizes.skl", panorama(mixed), "shown", "teal", "faces of 8 x 8 up to 256 x 256 pixels")
+    odd = [jpeg(AHEAD["green"] if colour is None else colour, 50 + 3 * i, 30 + 7 * i)
+           for i, colour in enumerate(BASE_COLOURS)]
+    add("faces_not_powers_of_two.skl", panorama(odd), "shown", "green", "faces of 50 x 30 pixels and the like")
+    add("folder with spaces/Ωmega façade ж.skl", panorama(faces_with_ahead("violet")), "shown", "violet",
+        "a path with spaces and letters beyond ASCII")
+
+    seeds = {
+        "baseline.jpg": jpeg((200, 40, 40), 16, 16),
+        "progressive.jpg": jpeg((40, 200, 40), 16, 16, "-progressive"),
+        "arithmetic.jpg": jpeg((40, 40, 200), 16, 16, "-arithmetic"),
+        "grey_scale.jpg": jpeg((90, 90, 90), 16, 16, "-grayscale"),
+        "subsampled.jpg": run(["cjpeg", "-quality", "75", "-sample", "2x2"], ppm(24, 10, (10, 120, 240))),
+        "restart_markers.jpg": run(["cjpeg", "-restart", "1B"], ppm(32, 32, (250, 250, 0))),
+        "cmyk.jpg": cmyk_jpeg((150, 60, 200), work),
+        "truncated_header.jpg": good[2][:scan_start(good[2]) - 10],
+        "truncated_scan.jpg": truncated_in_scan,
+        "precision_12.jpg": with_precision(jpeg((1, 2, 3), 8, 8), 12),
+        "size_65535.jpg": with_size(jpeg((1, 2, 3), 8, 8), 65535, 65535),
+        "not_a_jpeg.png": png,
+        "many_scans.jpg": with_repeated_last_scan(jpeg((90, 90, 90), 64, 64, "-progressive", "-grayscale"), 600),
+    }
+    return cases, seeds
+
+
+def main():
+    output = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "tests", "corpus")
+    for program in ("cjpeg", "convert"):
+        if not shutil.which(program):
+            sys.exit("%s is missing: run scripts/setup.sh" % program)
+    work = tempfile.mkdtemp(prefix="skylumen-corpus-")
+    try:
+        cases, seeds = build(work)
+    finally:
+        shutil.rmtree(work)
+
+    hostile = os.path.join(output, "hostile")
+    seed_dir = os.path.join(output, "seeds", "jpeg")
+    for directory in (hostile, seed_dir):
+        if os.path.isdir(directory):
+            shutil.rmtree(directory)
+        os.makedirs(directory)
+    lines = ["# file\texpect\tahead\twhy"]
+    for case in cases:
+        path = os.path.join(hostile, case["file"])
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as file:
+            file.write(case["data"])
+        ahead = ",".join(str(part) for part in AHEAD[case["ahead"]]) if case["ahead"] else "-"
+        lines.append("\t".join([case["file"], case["expect"], ahead, case["why"]]))
+    with open(os.path.join(hostile, "manifest.tsv"), "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+    for name, data in seeds.items():
+        with open(os.path.join(seed_dir, name), "wb") as file:
+            file.write(data)
+    print("wrote %d panoramas to %s and %d JPEG seeds to %s" % (len(cases), hostile, len(seeds), seed_dir))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,173 @@
+// The frame signature and the frame routine's skipping of unchanged frames: every value a frame
+// draws changes the signature, nothing else does; an unchanged frame is not drawn but still
+// closes the frame clock; an exposure, a new size or SKYLUMEN_DRAW_EVERY_TICK draws it anyway.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "app/framesignature.h"
+#include "app/mainform.h"
+#include "app/sharedglobals.h"
+#include "camera/valueinertia.h"
+#include "document/universe.h"
+#include "gl/myopengl.h"
+#include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
+#include "platform/application.h"
+#include "sgui/sgui.h"
+#include "sgui/sgui_button.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+struct SignatureCase {
+    const char* what;
+    std::function<void()> change;
+    bool changesThePicture;
+};
+
+TEST(FrameSignature, ChangesWithEverythingTheFrameDrawsAndNothingElse) {
+    TUniverse* scene = universe();
+    scene->currentProject();
+    TSimpleGUIManager* overlay = guiManager();
+    bool wasEnabled = overlay->enabled;
+    overlay->enabled = true;
+    TSimpleGUIElementPtr shown = std::make_shared<TSimpleGUIButton>(10, 50, 10, 50, "", "", -1, 0, 0);
+    TSimpleGUIElementPtr hidden = std::make_shared<TSimpleGUIButton>(60, 90, 10, 50, "", "", -1, 0, 0);
+    shown->visible = true;
+    hidden->visible = false;
+    overlay->elements.push_back(shown);
+    overlay->elements.push_back(hidden);
+
+    const std::vector<SignatureCase> cases = {
+        {"nothing", [] {}, false},
+        {"view direction", [scene] { scene->camera->viewDirection.x += 1e-9; }, true},
+        {"eye position", [scene] { scene->camera->position.z += 0.5; }, true},
+        // A new field of view reaches the picture through the smoothed value, on the next tick.
+        {"field of view", [scene] { scene->camera->fov += 1; TValueInertia::tickAll(0.05); }, true},
+        {"project fade", [scene] { scene->project->fade += 0.001; }, true},
+        {"face texture", [scene] { scene->project->faces.emplace_back(L"face", 7); }, true},
+        {"texture contents", [] { ++materialManager().textureGeneration; }, true},
+        {"drawing width", [] { viewParameters()->pixelWidth += 1; }, true},
+        {"drawing height", [] { viewParameters()->pixelHeight += 1; }, true},
+        {"automatic rotation", [] { sharedGlobals()->playing = !sharedGlobals()->playing; }, true},
+        {"hovered element", [overlay] { overlay->hoverIndex = int(overlay->elements.size()) - 2; }, true},
+        {"element edge", [shown] { shown->x1 += 0.25; }, true},
+        {"element icon", [shown] { shown->iconTexture = 3; }, true},
+        {"element caption", [shown] { shown->caption = "A"; }, true},
+        {"element hidden", [shown] { shown->visible = false; }, true},
+        {"element shown", [shown] { shown->visible = true; }, true},
+        {"hidden element moves", [hidden] { hidden->x0 -= 20; hidden->y1 += 5; }, false},
+        {"background texture", [] { TSimpleGUIElement::backgroundTexture += 1; }, true},
+        {"pointer position alone", [overlay] { overlay->pointerX += 3; }, false},
+        {"overlay switched off", [overlay] { overlay->enabled = false; }, true},
+    };
+    for (const SignatureCase& item : cases) {
+        std::string before = frameSignature();
+        item.change();
+        std::string after = frameSignature();
+        EXPECT_EQ(before != after, item.changesThePicture)
+            << item.what << ": expected the signature to " << (item.changesThePicture ? "change" : "stay");
+        EXPECT_EQ(after, frameSignature()) << item.what << ": the same state gave two signatures";
+    }
+
+    sharedGlobals()->playing = false;
+    overlay->elements.resize(overlay->elements.size() - 2);
+    overlay->hoverIndex = -1;
+    overlay->enabled = wasEnabled;
+    TSimpleGUIElement::backgroundTexture -= 1;
+    destroyUniverse();
+}
+
+// The frame routine on a hidden main window of the test display.
+class SkippedFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platform::application().initialize();
+        window = new TorbMain();
+        window->FormActivate();
+    }
+    static void TearDownTestSuite() {
+        delete window;
+        window = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window, nullptr);
+        window->drawEveryTick = false;
+        glGenQueries(1, &query);
+        ASSERT_TRUE(settle()) << "the overlay never came to rest";
+    }
+    void TearDown() override { glDeleteQueries(1, &query); }
+
+    // Runs one frame; the number of samples it drew (0 when it drew nothing).
+    GLuint frameSamples() {
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        window->renderFrame();
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+        return samples;
+    }
+
+    // Runs ticks 12 ms apart until overlay moves and smoothed values have come to rest and a
+    // frame is skipped; true when that happened within a few seconds.
+    bool settle() {
+        for (int tick = 0; tick < 500; ++tick) {
+            std::string before = window->drawnSignature;
+            // A frame that draws updates the drawn signature even when it draws no sample.
+            if (frameSamples() == 0 && !before.empty() && window->drawnSignature == before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        }
+        return false;
+    }
+
+    static TorbMain* window;
+    GLuint query = 0;
+};
+
+TorbMain* SkippedFrameTest::window = nullptr;
+
+TEST_F(SkippedFrameTest, AnUnchangedFrameIsNotDrawnButClosesTheFrameClock) {
+    ASSERT_FALSE(guiManager()->elements.empty()) << "the control bar was built";
+    // A marker colour in the back buffer survives only if the frame neither clears nor draws.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(frameSamples(), 0u);
+    std::vector<uint8_t> pixel = testsupport::readPixels(1, 1, 1, 1);
+    EXPECT_EQ(pixel, (std::vector<uint8_t>{255, 0, 0, 255})) << "the skipped frame touched the back buffer";
+    TMyOpenGL* gl = glOwner();
+    EXPECT_FALSE(gl->isInFrame());
+    EXPECT_EQ(gl->tickPrevious, gl->tickNow) << "the next tick must measure its time from this one";
+    EXPECT_EQ(window->drawnSignature, frameSignature());
+}
+
+TEST_F(SkippedFrameTest, AChangeAnExposureANewSizeAndDrawingEveryTickDrawTheFrame) {
+    const std::vector<std::pair<const char*, std::function<void()>>> causes = {
+        {"a turned camera", [] { universe()->camera->turn(30, 0); }},
+        {"a hovered button", [] { guiManager()->hoverIndex = 0; }},
+        {"an exposure", [] { window->redrawNeeded = true; }},
+        {"a new size", [] { window->applyViewSize(700, 500); }},
+        {"drawing every tick", [] { window->drawEveryTick = true; }},
+    };
+    for (const auto& cause : causes) {
+        cause.second();
+        EXPECT_GT(frameSamples(), 0u) << cause.first << " must draw the frame";
+        EXPECT_EQ(window->drawnSignature, frameSignature()) << cause.first;
+        EXPECT_FALSE(window->redrawNeeded) << cause.first;
+        // Smoothed values and overlay moves go on for a while; then nothing is drawn again.
+        if (!window->drawEveryTick) {
+            EXPECT_TRUE(settle()) << "after " << cause.first << " the unchanged frame is skipped again";
+        }
+    }
+    EXPECT_GT(frameSamples(), 0u) << "drawing every tick draws an unchanged frame";
+    window->drawEveryTick = false;
+    guiManager()->hoverIndex = -1;
+    window->applyViewSize(window->ClientWidth(), window->ClientHeight());
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// Hostile panorama files and long sessions: every file of the committed hostile corpus gets
+// the behaviour its manifest names (loaded, refused with nothing changed, or the decoder's
+// error with fewer than six faces), and many loads of two panoramas in one process keep the
+// number of textures, the face files and the resident memory flat. Real OpenGL context.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "document/simpleproject.h"
+#include "document/widepath.h"
+#include "materials/materialmanager.h"
+#include "platform/tempdir.h"
+#include "tests/document/panorama_fixtures.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back for a while, so resident memory says nothing there.
+constexpr bool residentMemoryIsMeaningful = false;
+#else
+constexpr bool residentMemoryIsMeaningful = true;
+#endif
+
+const fs::path corpusDirectory = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "hostile";
+
+struct CorpusEntry {
+    std::string file, expect, why;
+};
+
+std::vector<CorpusEntry> readManifest() {
+    std::ifstream in(corpusDirectory / "manifest.tsv");
+    std::vector<CorpusEntry> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        CorpusEntry entry;
+        std::string ahead;
+        std::getline(fields, entry.file, '\t');
+        std::getline(fields, entry.expect, '\t');
+        std::getline(fields, ahead, '\t');
+        std::getline(fields, entry.why);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> filesInPrivateDir() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(platform::privateTempDir())) names.push_back(entry.path().filename());
+    return names;
+}
+
+// Texture names that currently name a texture, among the first few thousand.
+int liveTextures() {
+    int count = 0;
+    for (GLuint name = 1; name <= 4096; ++name) count += glIsTexture(name) ? 1 : 0;
+    return count;
+}
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
+    testsupport::ensureGLContext();
+    std::vector<CorpusEntry> entries = readManifest();
+    ASSERT_GE(entries.size(), 30u) << "manifest " << (corpusDirectory / "manifest.tsv");
+    SimpleProject project;
+    for (const CorpusEntry& entry : entries) {
+        SCOPED_TRACE(entry.file + " (" + entry.why + ")");
+        std::wstring path = wideFromUtf8((corpusDirectory / entry.file).string());
+        auto before = project.faces;
+        if (entry.expect == "shown") {
+            ASSERT_TRUE(project.loadPanorama(path));
+            ASSERT_EQ(project.faces.size(), 6u);
+            for (const auto& face : project.faces) EXPECT_TRUE(glIsTexture(GLuint(face.second)));
+        } else if (entry.expect == "unchanged") {
+            EXPECT_FALSE(project.loadPanorama(path));
+            EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
+        } else if (entry.expect == "error") {
+            try {
+                project.loadPanorama(path);
+                ADD_FAILURE() << "expected the decoder's error";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()), "");
+            }
+            EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
+        } else {
+            FAIL() << "unknown expectation " << entry.expect;
+        }
+        // Only the face files, in the private directory.
+        for (const std::string& name : filesInPrivateDir()) {
+            EXPECT_TRUE(name.size() == 8 && name.rfind("jjj", 0) == 0 && name.substr(4) == ".jpg") << "found " << name;
+        }
+        EXPECT_LE(filesInPrivateDir().size(), 6u);
+    }
+}
+
+TEST(LoadLoop, TwoHundredLoadsKeepTexturesFaceFilesAndMemoryFlat) {
+    testsupport::ensureGLContext();
+    std::string directory = testsupport::makeTempDir() + "/";
+    const std::string panoramas[2] = {directory + "first.skl", directory + "second.skl"};
+    writeFile(panoramas[0], panoramaBytes(markedFaces(faceColours)));
+    writeFile(panoramas[1], panoramaBytes(markedFaces(otherColours)));
+
+    SimpleProject project;
+    const int warmUp = 20, loads = 200;
+    int texturesAfterWarmUp = -1;
+    long memoryAfterWarmUp = 0;
+    for (int load = 0; load < loads; ++load) {
+        ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panoramas[load % 2]))) << "load " << load;
+        ASSERT_EQ(project.faces.size(), 6u);
+        ASSERT_EQ(filesInPrivateDir().size(), 6u) << "load " << load;
+        if (load == warmUp) {
+            texturesAfterWarmUp = liveTextures();
+            memoryAfterWarmUp = residentKiB();
+        }
+        if (load > warmUp) {
+            ASSERT_EQ(liveTextures(), texturesAfterWarmUp) << "load " << load;
+        }
+    }
+    // Six face textures at most, plus whatever the context made for itself.
+    EXPECT_GE(texturesAfterWarmUp, 6);
+    EXPECT_EQ(materialManager().textureCache.size(), 6u);
+    long memoryAtEnd = residentKiB();
+    std::printf("resident memory after %d loads: %ld KiB, after %d: %ld KiB; %d live textures\n", warmUp,
+                memoryAfterWarmUp, loads, memoryAtEnd, texturesAfterWarmUp);
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LE(memoryAtEnd - memoryAfterWarmUp, 2048) << "resident memory grew from " << memoryAfterWarmUp
+                                                         << " KiB to " << memoryAtEnd << " KiB";
+    }
+    project.clearFaces();
+    EXPECT_TRUE(filesInPrivateDir().empty());
+}
+
+}  // namespace

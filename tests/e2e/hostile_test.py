@@ -1,0 +1,136 @@
+"""Hostile panoramas on a real display: one viewer opens every file of the committed hostile
+corpus through the open dialog, one after another. After each it must still be running, show
+what its failure rules say (the file's own picture, the last good picture when the file was
+refused unchanged, nothing after a decoder's error; the error box of either is dismissed), and answer
+input: a background click opens the control bar around the pointer and the next folds it.
+Its private temporary directory holds at most the six face files and is gone after it ends."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Viewer  # noqa: E402
+
+CORPUS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "corpus", "hostile")
+BLACK = (0, 0, 0)
+# The open button's place when the bar opens around a point, relative to it (y upwards).
+OPEN_BUTTON = (-70, -30, 30, 70)
+
+
+def read_manifest():
+    entries = []
+    with open(os.path.join(CORPUS, "manifest.tsv"), encoding="utf-8") as file:
+        for line in file:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            name, expect, ahead, why = line.split("\t")
+            colour = tuple(int(part) for part in ahead.split(",")) if ahead != "-" else None
+            entries.append((name, expect, colour, why))
+    return entries
+
+
+def is_folder_yellow(pixel):
+    return pixel[0] > 190 and pixel[1] > 150 and pixel[2] < 90
+
+
+class HostileCorpusTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="skylumen-hostile-")  # no panorama at start
+        self.tmpdir = tempfile.mkdtemp(prefix="skylumen-tmpdir-")
+        self.viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir}))
+        self.window = self.viewer.main_window()
+
+    def centre(self):
+        left, top, width, height = harness.window_geometry(self.window)
+        return harness.screenshot().pixel(left + width // 2, top + height // 2)
+
+    def wait_for_centre(self, colour, what):
+        """Waits until the window's centre shows `colour` (the first panorama fades in)."""
+        seen = []
+
+        def shows():
+            seen.append(self.centre())
+            return harness.close_to(seen[-1], colour, 24)
+        try:
+            harness.wait_until(shows, timeout=10, interval=0.2)
+        except AssertionError:
+            harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
+            self.fail("%s: expected %r at the centre, got %r" % (what, colour, seen[-1]))
+
+    def open_button_share(self, x, y):
+        """The share of the open button's yellow where the bar puts it around client point (x, y)."""
+        left, top, _, _ = harness.window_geometry(self.window)
+        x0, x1, y0, y1 = OPEN_BUTTON
+        pixels = harness.screenshot().region(left + x + x0 + 4, top + y - y1 + 4, x1 - x0 - 8, y1 - y0 - 8)
+        return harness.fraction(pixels, is_folder_yellow)
+
+    def assert_answers_input(self, what, clicks=1):
+        """A background click opens the bar around the pointer; the next one folds it. Right
+        after a dialog or an error box closes the viewer sometimes loses its first click (a
+        fault of the window layer, under investigation), so one more click is allowed."""
+        _, _, width, height = harness.window_geometry(self.window)
+        x, y = width // 2, height // 2
+        try:
+            for attempt in range(clicks):
+                harness.click(self.window, x + attempt, y)
+                try:
+                    harness.wait_until(lambda: self.open_button_share(x, y) > 0.05, timeout=4, interval=0.2)
+                    break
+                except AssertionError:
+                    if attempt == clicks - 1:
+                        raise
+        except AssertionError:
+            harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
+            self.fail("%s: the bar did not open around the click (viewer running: %s)" % (what, self.viewer.running()))
+        # Elsewhere on the background: a pointer that does not move would stall xdotool's --sync.
+        harness.click(self.window, x - 150, y)
+        try:
+            harness.wait_until(lambda: self.open_button_share(x, y) < 0.01, timeout=10, interval=0.2)
+        except AssertionError:
+            self.fail("%s: the bar did not fold on the second click" % what)
+
+    def private_files(self):
+        names = []
+        for directory in os.listdir(self.tmpdir):
+            names += os.listdir(os.path.join(self.tmpdir, directory))
+        return names
+
+    def test_opens_every_hostile_file_and_keeps_working(self):
+        # HOSTILE_FROM and HOSTILE_LIMIT pick a part of the corpus when a failure is examined.
+        entries = read_manifest()[int(os.environ.get("HOSTILE_FROM", "0")):int(os.environ.get("HOSTILE_LIMIT", "1000"))]
+        if "HOSTILE_FROM" not in os.environ and "HOSTILE_LIMIT" not in os.environ:
+            self.assertGreaterEqual(len(entries), 30)
+        showing = BLACK
+        for name, expect, colour, why in entries:
+            what = "%s (%s, %s)" % (name, why, expect)
+            try:
+                self.viewer.open_file(self.window, os.path.join(CORPUS, name))
+            except AssertionError as error:
+                harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
+                self.fail("%s: %s" % (what, error))
+            if expect in ("error", "unchanged"):
+                # A refused file is reported too ("Cannot open the panorama"), but keeps the picture.
+                self.viewer.dismiss_error_box()
+                if expect == "error":
+                    showing = BLACK
+            elif expect == "shown":
+                showing = colour
+            self.assertTrue(self.viewer.running(), "%s: the viewer ended; output:\n%s" % (what, self.viewer.output()))
+            self.assertEqual(harness.find_windows(harness.ERROR_BOX_TITLE), [], "%s: an unexpected error box" % what)
+            self.wait_for_centre(showing, what)
+            self.assert_answers_input(what, clicks=2)
+            files = self.private_files()
+            self.assertLessEqual(len(files), 6, "%s: private files %r" % (what, files))
+            self.assertTrue(all(f.startswith("jjj") and f.endswith(".jpg") for f in files), "%s: %r" % (what, files))
+        harness.key(self.window, "Escape")
+        self.assertEqual(self.viewer.wait_exit(), 0, self.viewer.output())
+        self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after close")
+
+
+if __name__ == "__main__":
+    harness.run_tests()

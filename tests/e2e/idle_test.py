@@ -1,0 +1,113 @@
+"""Frames are drawn only when something on them changes: one scripted session (fade-in, the bar
+opened, a button hovered, a drag, a wheel step, full screen) run twice, once as the viewer runs
+and once with SKYLUMEN_DRAW_EVERY_TICK=1, must show the same pictures at the same moments; and a
+viewer at rest uses almost no processor time."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Viewer  # noqa: E402
+
+# The first panorama fades in with a time constant of 1 s and comes to rest after about 7 s.
+FADE_IN = 8.5
+# Overlay moves last at most 1.5 s; camera smoothing rests within about 1 s.
+SETTLE = 2.0
+
+
+def client_pixels(window):
+    """Every pixel of the window's client area, as bytes."""
+    shot = harness.screenshot()
+    left, top, width, height = harness.window_geometry(window)
+    rows = []
+    for y in range(top, top + height):
+        offset = (y * shot.width + left) * 3
+        rows.append(shot.data[offset:offset + width * 3])
+    return (width, height), b"".join(rows)
+
+
+def differing_pixels(first, second):
+    (size_a, data_a), (size_b, data_b) = first, second
+    if size_a != size_b:
+        return None
+    return sum(1 for index in range(0, len(data_a), 3) if data_a[index:index + 3] != data_b[index:index + 3])
+
+
+class IdleDrawingTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="skylumen-idle-")
+        harness.make_panorama(os.path.join(self.folder, "scene.skl"), size=256)
+
+    def session(self, environment):
+        """The scripted session; the pictures after each step, once everything has come to rest."""
+        pictures = []
+        with Viewer(working_dir=self.folder, environment=environment) as viewer:
+            window = viewer.main_window()
+            time.sleep(FADE_IN)
+            pictures.append(("fade-in at rest", client_pixels(window)))
+
+            harness.click(window, 200, 200)
+            time.sleep(SETTLE)
+            pictures.append(("bar opened", client_pixels(window)))
+
+            _, _, width, _ = harness.window_geometry(window)
+            harness.mouse_move(window, width - 16, 16)
+            time.sleep(SETTLE)
+            pictures.append(("close button hovered", client_pixels(window)))
+
+            # A level drag: the turn then does not depend on how far the smoothed direction
+            # has come between two moves, so both runs end at exactly the same view.
+            harness.mouse_down(window, 600, 300)
+            for step in range(1, 9):
+                harness.mouse_move(window, 600 - 12 * step, 300)
+            harness.mouse_up(window, 504, 300)
+            time.sleep(SETTLE)
+            pictures.append(("view dragged", client_pixels(window)))
+
+            harness.click(window, 600, 300, button=4)
+            time.sleep(SETTLE)
+            pictures.append(("wheel zoom", client_pixels(window)))
+
+            harness.key(window, "f")
+            time.sleep(SETTLE + 0.5)
+            pictures.append(("full screen", client_pixels(window)))
+
+            harness.key(window, "Escape")
+            self.assertEqual(viewer.wait_exit(), 0, viewer.output())
+        return pictures
+
+    def test_skipping_unchanged_frames_shows_what_drawing_every_tick_shows(self):
+        skipping = self.session({})
+        every_tick = self.session({"SKYLUMEN_DRAW_EVERY_TICK": "1"})
+        for (moment, picture), (_, reference) in zip(skipping, every_tick):
+            (width, height), data = picture
+            lit = sum(1 for index in range(0, len(data), 3 * 16) if max(data[index:index + 3]) > 40)
+            self.assertGreater(lit, len(data) // (3 * 16) // 4, "%s: the panorama is not shown" % moment)
+            differing = differing_pixels(picture, reference)
+            self.assertEqual(differing, 0, "%s: %s of %d x %d pixels differ from the picture drawn on every tick"
+                             % (moment, differing, width, height))
+
+    def test_a_viewer_at_rest_uses_almost_no_processor_time(self):
+        with Viewer(working_dir=self.folder) as viewer:
+            viewer.main_window()
+            time.sleep(FADE_IN)
+            ticks = os.sysconf("SC_CLK_TCK")
+
+            def cpu_seconds():
+                with open("/proc/%d/stat" % viewer.process.pid) as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                return (int(fields[11]) + int(fields[12])) / ticks
+
+            before, started = cpu_seconds(), time.monotonic()
+            time.sleep(4.0)
+            share = (cpu_seconds() - before) / (time.monotonic() - started)
+            # A generous bound: drawing on every tick costs tens of percent of a core here.
+            self.assertLess(share, 0.05, "the viewer at rest used %.1f %% of a core" % (share * 100))
+
+
+if __name__ == "__main__":
+    harness.run_tests()

@@ -1,0 +1,277 @@
+"""Soak session: drives one viewer on the test display with random input for a bounded time and
+records its resident memory every second.
+
+Actions, picked at random: clicks and drags with every button and modifier, wheel turns, F
+(full screen), Ctrl+F1 with the dialog cancelled, loads of two alternating panoramas through
+the dialog, and window resizes. The session fails when the viewer ends or shows an error box,
+when its resident memory after the warm-up grows by more than 2 MiB, or when anything of it is
+left in its temporary directory after it closes. The memory figures go to a CSV file.
+
+Usage (inside scripts/with-display.sh):
+  python3 tests/e2e/soak.py --skylumen PATH --build-dir DIR [--seconds 60] [--seed 1] [--csv FILE]
+"""
+
+import argparse
+import csv
+import os
+import random
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Viewer  # noqa: E402
+
+# Not Alt: the window manager takes Alt with a button to move or resize the window.
+MODIFIERS = [None, "shift", "ctrl", "ctrl+shift"]
+# Memory is judged on samples taken in the same state (windowed, at this size), so that the
+# size of the drawing buffers does not count as growth.
+CHECK_SIZE = (829, 593)
+ALLOWED_GROWTH_KIB = 2048
+
+
+def resident_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except FileNotFoundError:
+        return None
+    return None
+
+
+class MemoryRecorder(threading.Thread):
+    """Samples the viewer's VmRSS once a second."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid = pid
+        self.samples = []  # (seconds since start, KiB)
+        self.stopping = threading.Event()
+        self.start_time = time.monotonic()
+
+    def run(self):
+        while not self.stopping.is_set():
+            value = resident_kib(self.pid)
+            if value is not None:
+                self.samples.append((time.monotonic() - self.start_time, value))
+            self.stopping.wait(1.0)
+
+
+def one_colour_jpeg(folder, name, colour):
+    path = os.path.join(folder, name)
+    harness.run(["convert", "-size", "128x128", "xc:rgb(%d,%d,%d)" % colour, "-quality", "90", path])
+    with open(path, "rb") as file:
+        data = file.read()
+    os.remove(path)
+    return data
+
+
+def make_panoramas(folder):
+    first = [one_colour_jpeg(folder, "f%d.jpg" % i, (40 * i, 200 - 30 * i, 90)) for i in range(6)]
+    second = [one_colour_jpeg(folder, "s%d.jpg" % i, (200 - 30 * i, 90, 40 * i)) for i in range(6)]
+    return (harness.write_panorama(os.path.join(folder, "a first.skl"), first),
+            harness.write_panorama(os.path.join(folder, "b second.skl"), second))
+
+
+def move(window, x, y):
+    """Moves the pointer without waiting for the motion: xdotool's --sync never returns when the
+    pointer already stands at the target."""
+    left, top, _, _ = harness.window_geometry(window)
+    harness.run(["xdotool", "mousemove", str(left + x), str(top + y)])
+    time.sleep(0.02)
+
+
+def press(window, x, y, button, kind):
+    move(window, x, y)
+    harness.run(["xdotool", kind, str(button)])
+
+
+class Session:
+    def __init__(self, viewer, panoramas, rng):
+        self.viewer = viewer
+        self.panoramas = panoramas
+        self.rng = rng
+        self.window = viewer.main_window()
+        self.full_screen = False
+        self.loads = 0
+        self.counts = {}
+
+    def size(self):
+        _, _, width, height = harness.window_geometry(self.window)
+        return width, height
+
+    def point(self):
+        width, height = self.size()
+        # Not the close button in the top right corner.
+        while True:
+            x, y = self.rng.randrange(0, width), self.rng.randrange(0, height)
+            if not (x > width - 40 and y < 40):
+                return x, y
+
+    def with_modifier(self, action):
+        modifier = self.rng.choice(MODIFIERS)
+        if modifier:
+            harness.run(["xdotool", "keydown", modifier])
+        try:
+            action()
+        finally:
+            if modifier:
+                harness.run(["xdotool", "keyup", modifier])
+
+    def click(self):
+        x, y = self.point()
+        button = self.rng.choice([1, 1, 2, 3])
+        self.with_modifier(lambda: press(self.window, x, y, button, "click"))
+
+    def drag(self):
+        button = self.rng.choice([1, 2, 3])
+
+        def motion():
+            x, y = self.point()
+            press(self.window, x, y, button, "mousedown")
+            for _ in range(self.rng.randrange(2, 8)):
+                x, y = self.point()
+                move(self.window, x, y)
+            press(self.window, x, y, button, "mouseup")
+        self.with_modifier(motion)
+
+    def wheel(self):
+        x, y = self.point()
+        move(self.window, x, y)
+        button = self.rng.choice([4, 5])
+        harness.run(["xdotool", "click", "--repeat", str(self.rng.randrange(1, 6)), str(button)])
+
+    def toggle_full_screen(self):
+        harness.key(self.window, "f")
+        self.full_screen = not self.full_screen
+        time.sleep(0.3)
+
+    def cancel_open(self):
+        self.viewer.cancel_open(self.window)
+
+    def load(self):
+        self.viewer.open_file(self.window, self.panoramas[self.loads % 2])
+        self.loads += 1
+
+    def resize(self):
+        if self.full_screen:
+            return
+        harness.resize(self.window, self.rng.randrange(300, 1100), self.rng.randrange(200, 850))
+        time.sleep(0.3)
+
+    def step(self):
+        actions = [(self.click, 30), (self.drag, 25), (self.wheel, 15), (self.toggle_full_screen, 4),
+                   (self.cancel_open, 3), (self.load, 10), (self.resize, 6)]
+        action = self.rng.choices([a for a, _ in actions], [w for _, w in actions])[0]
+        action()
+        self.counts[action.__name__] = self.counts.get(action.__name__, 0) + 1
+        self.recover()
+
+    def recover(self):
+        """A random click may hit the bar's open button: its dialog is cancelled like Ctrl+F1's."""
+        for dialog in harness.find_windows(harness.OPEN_DIALOG_TITLE):
+            harness.key(dialog, "Escape")
+            harness.wait_until(lambda: dialog not in harness.find_windows(harness.OPEN_DIALOG_TITLE),
+                               what="the open dialog to close")
+        if harness.find_windows(harness.ERROR_BOX_TITLE):
+            raise AssertionError("an error box appeared; output:\n%s" % self.viewer.output())
+        if not self.viewer.running():
+            raise AssertionError("the viewer ended (status %s); output:\n%s"
+                                 % (self.viewer.process.returncode, self.viewer.output()))
+
+    def normalise(self):
+        """Windowed, at the check size, after a load of the next panorama."""
+        if self.full_screen:
+            self.toggle_full_screen()
+        harness.resize(self.window, *CHECK_SIZE)
+        self.load()
+        self.recover()
+        time.sleep(1.5)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--csv")
+    parser.add_argument("--warm-up", type=float, default=None, help="seconds; default a quarter, at most 60")
+    options, rest = parser.parse_known_args()
+    sys.argv = [sys.argv[0]] + rest
+    harness.parse_arguments()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no DISPLAY: run through scripts/with-display.sh")
+    warm_up = options.warm_up if options.warm_up is not None else min(60.0, options.seconds / 4)
+    rng = random.Random(options.seed)
+
+    folder = tempfile.mkdtemp(prefix="skylumen-soak-")
+    tmpdir = tempfile.mkdtemp(prefix="skylumen-soak-tmpdir-")
+    panoramas = make_panoramas(folder)
+    failures = []
+    with Viewer(working_dir=folder, environment={"TMPDIR": tmpdir}) as viewer:
+        session = Session(viewer, panoramas, rng)
+        recorder = MemoryRecorder(viewer.process.pid)
+        recorder.start()
+        checks = []  # (seconds, KiB) in the normalised state
+        start = time.monotonic()
+        next_check = start + warm_up
+        try:
+            while time.monotonic() - start < options.seconds:
+                session.step()
+                if time.monotonic() >= next_check:
+                    session.normalise()
+                    checks.append((time.monotonic() - start, resident_kib(viewer.process.pid)))
+                    next_check = time.monotonic() + max(10.0, options.seconds / 12)
+            session.normalise()
+            checks.append((time.monotonic() - start, resident_kib(viewer.process.pid)))
+        except AssertionError as error:
+            failures.append(str(error))
+        recorder.stopping.set()
+        recorder.join()
+        if viewer.running():
+            harness.key(session.window, "Escape")
+            status = viewer.wait_exit()
+            if status != 0:
+                failures.append("the viewer exited with status %s" % status)
+        else:
+            failures.append("the viewer was not running at the end (status %s)" % viewer.process.returncode)
+
+    left = []
+    for root, directories, files in os.walk(tmpdir):
+        left += [os.path.join(root, name) for name in directories + files]
+    if left:
+        failures.append("left in the temporary directory: %r" % left)
+
+    samples = recorder.samples
+    if options.csv:
+        with open(options.csv, "w", newline="") as file:
+            writer = csv.writer(file)
+            writer.writerow(["seconds", "vmrss_kib"])
+            writer.writerows([("%.1f" % t, kib) for t, kib in samples])
+    after_warm_up = [kib for t, kib in samples if t >= warm_up]
+    print("soak: %.0f s, seed %d, actions %s, loads %d" % (options.seconds, options.seed,
+                                                          dict(sorted(session.counts.items())), session.loads))
+    if samples:
+        print("resident memory: first sample %d KiB, at the end of the warm-up %s KiB, last %d KiB, peak %d KiB"
+              % (samples[0][1], after_warm_up[0] if after_warm_up else "-", samples[-1][1], max(k for _, k in samples)))
+    print("resident memory at the checks (windowed, %dx%d): %s" % (CHECK_SIZE + (
+        ", ".join("%.0f s: %d KiB" % check for check in checks),)))
+    if len(checks) >= 2:
+        baseline = checks[0][1]
+        growth = statistics.median([kib for _, kib in checks[-2:]]) - baseline if len(checks) > 2 else checks[-1][1] - baseline
+        print("growth after the warm-up: %d KiB (allowed %d)" % (growth, ALLOWED_GROWTH_KIB))
+        if growth > ALLOWED_GROWTH_KIB:
+            failures.append("resident memory grew by %d KiB after the warm-up" % growth)
+    print("temporary directory after the end: %s" % ("empty" if not left else left))
+    if failures:
+        print("SOAK FAILED:\n" + "\n".join(failures))
+        sys.exit(1)
+    print("soak passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,314 @@
+// Cube faces from an equirectangular panorama and back, with footprint-sized Lanczos filtering.
+#include "tools/cuberesample.h"
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include "document/cubefaces.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A face as a plane of the cube: the corner at texture (0, 0), the edges along s and t (length 2),
+// and the outward axis.
+struct FacePlane {
+    Vec origin, alongS, alongT, normal;
+};
+
+const FacePlane* facePlanes() {
+    static const std::array<FacePlane, 6> planes = [] {
+        std::array<FacePlane, 6> made;
+        for (int face = 0; face < 6; ++face) {
+            TCADVec3 o = cubeDirection(face, 0, 0), s = cubeDirection(face, 1, 0), t = cubeDirection(face, 0, 1);
+            TCADVec3 centre = cubeDirection(face, 0.5, 0.5);
+            made[size_t(face)] = {{o.x, o.y, o.z},
+                                  {s.x - o.x, s.y - o.y, s.z - o.z},
+                                  {t.x - o.x, t.y - o.y, t.z - o.z},
+                                  {centre.x, centre.y, centre.z}};
+        }
+        return made;
+    }();
+    return planes.data();
+}
+
+// The face showing direction d, as the cube's own lookup decides it (largest axis, x before y
+// before z), so that both directions of conversion agree on the faces.
+int faceOf(Vec d) {
+    double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    if (ax >= ay && ax >= az) return d.x > 0 ? 2 : 3;
+    if (ay >= az) return d.y > 0 ? 1 : 0;
+    return d.z > 0 ? 4 : 5;
+}
+
+// Lanczos-3: a windowed sinc, sharper in its pass band than a cubic, with little ringing.
+constexpr int kernelRadius = 3;
+double lanczos(double t) {
+    t = std::fabs(t);
+    if (t < 1e-9) return 1;
+    if (t >= kernelRadius) return 0;
+    double x = pi * t;
+    return kernelRadius * std::sin(x) * std::sin(x / kernelRadius) / (x * x);
+}
+
+// The kernel, tabulated finely enough that the steps stay far below one level of 8-bit colour.
+constexpr int tableSteps = 4096;
+const std::vector<float>& kernelTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> values(size_t(kernelRadius * tableSteps + 2));
+        for (size_t i = 0; i < values.size(); ++i) values[i] = float(lanczos(double(i) / tableSteps));
+        return values;
+    }();
+    return table;
+}
+
+inline double kernel(double t) {
+    double position = std::fabs(t) * tableSteps;
+    if (position >= kernelRadius * tableSteps) return 0;
+    size_t index = size_t(position);
+    double fraction = position - double(index);
+    const std::vector<float>& table = kernelTable();
+    return table[index] + fraction * (table[index + 1] - table[index]);
+}
+
+// Where an output pixel reads the source: its centre in source pixel units (pixel i's centre at
+// i + 0.5) and the kernel's width along each source axis (1 = plain interpolation).
+struct Footprint {
+    double x, y, scaleX, scaleY;
+};
+
+// The kernel width for one source axis from the two derivatives of that source coordinate by the
+// output pixel coordinates: the spread of the output pixel's image along that axis, divided by
+// sqrt 2. Lanczos-3 at unit width already removes most of what lies above the source's Nyquist
+// limit, so the kernel widens only once the footprint passes about 1.4 source pixels: where a
+// cube face barely reduces the source (its centre, 1.27 pixels for the default size) widening would
+// blur detail the face can still hold (it costs 0.1 dB against the analytic demo scene), while
+// stronger reductions (towards the poles, or smaller faces) are averaged over their footprint.
+double kernelScale(double derivativeAlongX, double derivativeAlongY, double largest) {
+    return std::clamp(std::hypot(derivativeAlongX, derivativeAlongY) * std::sqrt(0.5), 1.0, largest);
+}
+
+// Per-thread buffers of tap weights.
+struct Taps {
+    std::vector<double> weightsX, weightsY;
+    int firstX = 0, firstY = 0;
+
+    void make(const Footprint& f) {
+        fill(f.x, f.scaleX, firstX, weightsX);
+        fill(f.y, f.scaleY, firstY, weightsY);
+    }
+    static void fill(double centre, double scale, int& first, std::vector<double>& weights) {
+        double reach = kernelRadius * scale;
+        first = int(std::ceil(centre - 0.5 - reach));
+        int last = int(std::floor(centre - 0.5 + reach));
+        weights.clear();
+        for (int i = first; i <= last; ++i) weights.push_back(kernel((i + 0.5 - centre) / scale));
+    }
+};
+
+// Filters one output pixel: `inside(i, j)` tells whether a tap's source pixel lies in the image
+// as stored, `direct(i, j)` returns it then, `elsewhere(i, j)` finds it across an edge.
+template <class Direct, class Elsewhere>
+void filterPixel(const Taps& taps, bool allInside, Direct direct, Elsewhere elsewhere, uint8_t* out) {
+    double red = 0, green = 0, blue = 0, total = 0;
+    for (size_t b = 0; b < taps.weightsY.size(); ++b) {
+        double wy = taps.weightsY[b];
+        if (wy == 0) continue;
+        int j = taps.firstY + int(b);
+        double rowRed = 0, rowGreen = 0, rowBlue = 0, rowTotal = 0;
+        if (allInside) {
+            const uint8_t* p = direct(taps.firstX, j);
+            for (double wx : taps.weightsX) {
+                rowRed += wx * p[0];
+                rowGreen += wx * p[1];
+                rowBlue += wx * p[2];
+                rowTotal += wx;
+                p += 3;
+            }
+        } else {
+            for (size_t a = 0; a < taps.weightsX.size(); ++a) {
+                double wx = taps.weightsX[a];
+                const uint8_t* p = elsewhere(taps.firstX + int(a), j);
+                rowRed += wx * p[0];
+                rowGreen += wx * p[1];
+                rowBlue += wx * p[2];
+                rowTotal += wx;
+            }
+        }
+        red += wy * rowRed;
+        green += wy * rowGreen;
+        blue += wy * rowBlue;
+        total += wy * rowTotal;
+    }
+    double scale = total != 0 ? 1.0 / total : 0.0;
+    out[0] = uint8_t(std::clamp(std::lround(red * scale), 0L, 255L));
+    out[1] = uint8_t(std::clamp(std::lround(green * scale), 0L, 255L));
+    out[2] = uint8_t(std::clamp(std::lround(blue * scale), 0L, 255L));
+}
+
+// Runs `row(index, taps)` for every index below `count` on `threads` threads, taking rows in
+// turn so that costly rows (near the poles) spread evenly; the first error is passed on.
+template <class Row>
+void forEachRow(int count, int threads, Row row) {
+    std::atomic<int> next{0};
+    std::exception_ptr error;
+    std::atomic<bool> failed{false};
+    auto work = [&](std::exception_ptr* slot) {
+        Taps taps;
+        try {
+            for (int index = next++; index < count && !failed; index = next++) row(index, taps);
+        } catch (...) {
+            *slot = std::current_exception();
+            failed = true;
+        }
+    };
+    int helpers = std::max(1, threads) - 1;
+    std::vector<std::exception_ptr> errors(size_t(helpers) + 1);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < helpers; ++i) workers.emplace_back(work, &errors[size_t(i) + 1]);
+    work(&errors[0]);
+    for (auto& worker : workers) worker.join();
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
+int workerThreads() { return std::max(1, int(std::thread::hardware_concurrency())); }
+
+int defaultFaceSize(int equirectWidth) {
+    double wanted = std::max(1.0, equirectWidth / pi);
+    int exponent = int(std::lround(std::log2(wanted)));
+    return 1 << std::clamp(exponent, 0, 12);
+}
+
+std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, int threads) {
+    const int width = equirect.width, height = equirect.height;
+    if (width < 2 || height < 1 || faceSize < 1) throw std::invalid_argument("empty image or face size");
+    const FacePlane* planes = facePlanes();
+    std::vector<RgbImage> faces(6);
+    for (RgbImage& face : faces) {
+        face.width = face.height = faceSize;
+        face.pixels.assign(size_t(faceSize) * faceSize * 3, 0);
+    }
+    const double toColumn = width / (2 * pi), toRow = height / pi;
+    // A footprint wider than the image's full circle adds nothing but cost.
+    const double widestX = std::max(1.0, width / 4.0), widestY = std::max(1.0, height / 4.0);
+    const int halfTurn = width / 2;
+    auto direct = [&](int i, int j) { return equirect.row(j) + size_t(i) * 3; };
+    // Beyond the top or bottom row the image continues on the far side of the pole; beyond the
+    // left or right edge it wraps around.
+    auto elsewhere = [&](int i, int j) {
+        if (j < 0) {
+            j = -1 - j;
+            i += halfTurn;
+        } else if (j >= height) {
+            j = 2 * height - 1 - j;
+            i += halfTurn;
+        }
+        j = std::clamp(j, 0, height - 1);
+        i %= width;
+        if (i < 0) i += width;
+        return equirect.row(j) + size_t(i) * 3;
+    };
+    forEachRow(6 * faceSize, threads, [&](int index, Taps& taps) {
+        int face = index / faceSize, y = index % faceSize;
+        const FacePlane& plane = planes[face];
+        Vec perX = (1.0 / faceSize) * plane.alongS, perY = (1.0 / faceSize) * plane.alongT;
+        uint8_t* out = faces[size_t(face)].row(y);
+        for (int x = 0; x < faceSize; ++x, out += 3) {
+            Vec d = plane.origin + (x + 0.5) * perX + (y + 0.5) * perY;
+            double horizontal2 = d.x * d.x + d.y * d.y, horizontal = std::sqrt(horizontal2);
+            double length2 = horizontal2 + d.z * d.z;
+            double azimuth = std::atan2(d.x, d.y), elevation = std::atan2(d.z, horizontal);
+            // Derivatives of azimuth and elevation along a direction change e.
+            double safe2 = std::max(horizontal2, 1e-24), safe = std::max(horizontal, 1e-12);
+            auto azimuthChange = [&](Vec e) { return (d.y * e.x - d.x * e.y) / safe2; };
+            auto elevationChange = [&](Vec e) {
+                return (horizontal2 * e.z - d.z * (d.x * e.x + d.y * e.y)) / (safe * length2);
+            };
+            Footprint f;
+            f.x = (azimuth / (2 * pi) + 0.5) * width;
+            f.y = (0.5 - elevation / pi) * height;
+            f.scaleX = kernelScale(toColumn * azimuthChange(perX), toColumn * azimuthChange(perY), widestX);
+            f.scaleY = kernelScale(toRow * elevationChange(perX), toRow * elevationChange(perY), widestY);
+            taps.make(f);
+            bool allInside = taps.firstX >= 0 && taps.firstX + int(taps.weightsX.size()) <= width &&
+                             taps.firstY >= 0 && taps.firstY + int(taps.weightsY.size()) <= height;
+            filterPixel(taps, allInside, direct, elsewhere, out);
+        }
+    });
+    return faces;
+}
+
+RgbImage equirectFromCube(const std::vector<RgbImage>& faces, int width, int threads) {
+    if (faces.size() != 6) throw std::invalid_argument("a cube has six faces");
+    const int side = faces[0].width;
+    for (const RgbImage& face : faces)
+        if (face.width != side || face.height != side || side < 1)
+            throw std::invalid_argument("the faces must be square and of one size");
+    if (width < 2 || width % 2 != 0) throw std::invalid_argument("the width must be even");
+    const FacePlane* planes = facePlanes();
+    RgbImage equirect;
+    equirect.width = width;
+    equirect.height = width / 2;
+    equirect.pixels.assign(size_t(equirect.width) * equirect.height * 3, 0);
+    const int height = equirect.height;
+    const double widest = std::max(1.0, side / 4.0);
+    forEachRow(height, threads, [&](int y, Taps& taps) {
+        double elevation = (0.5 - (y + 0.5) / height) * pi;
+        double ce = std::cos(elevation), se = std::sin(elevation);
+        uint8_t* out = equirect.row(y);
+        for (int x = 0; x < width; ++x, out += 3) {
+            double azimuth = ((x + 0.5) / width - 0.5) * 2 * pi;
+            double ca = std::cos(azimuth), sa = std::sin(azimuth);
+            Vec d{sa * ce, ca * ce, se};
+            // Changes of the direction per output pixel, right and down.
+            Vec perX = (2 * pi / width) * Vec{ca * ce, -sa * ce, 0};
+            Vec perY = (-pi / height) * Vec{-sa * se, -ca * se, ce};
+            int current = faceOf(d);
+            const FacePlane& plane = planes[current];
+            double depth = dot(d, plane.normal);
+            Vec onPlane = (1.0 / depth) * d;
+            Vec fromOrigin = onPlane - plane.origin;
+            // Texture coordinates move with the point on the face's plane.
+            auto planeChange = [&](Vec e) { return (1.0 / depth) * (e - dot(e, plane.normal) * onPlane); };
+            Vec moveX = planeChange(perX), moveY = planeChange(perY);
+            double toPixels = side / 4.0;  // the edges have length 2, so dot / 4 is the coordinate
+            Footprint f;
+            f.x = dot(fromOrigin, plane.alongS) * toPixels;
+            f.y = dot(fromOrigin, plane.alongT) * toPixels;
+            f.scaleX = kernelScale(dot(moveX, plane.alongS) * toPixels, dot(moveY, plane.alongS) * toPixels, widest);
+            f.scaleY = kernelScale(dot(moveX, plane.alongT) * toPixels, dot(moveY, plane.alongT) * toPixels, widest);
+            taps.make(f);
+            const RgbImage& image = faces[size_t(current)];
+            auto direct = [&](int i, int j) { return image.row(j) + size_t(i) * 3; };
+            // A texel beyond the face's edge is the one the cube shows in that direction.
+            auto elsewhere = [&](int i, int j) {
+                if (i >= 0 && i < side && j >= 0 && j < side) return image.row(j) + size_t(i) * 3;
+                Vec beyond = plane.origin + ((i + 0.5) / side) * plane.alongS + ((j + 0.5) / side) * plane.alongT;
+                int other = faceOf(beyond);
+                const FacePlane& otherPlane = planes[other];
+                Vec point = (1.0 / dot(beyond, otherPlane.normal)) * beyond - otherPlane.origin;
+                int u = std::clamp(int(std::floor(dot(point, otherPlane.alongS) * toPixels)), 0, side - 1);
+                int v = std::clamp(int(std::floor(dot(point, otherPlane.alongT) * toPixels)), 0, side - 1);
+                return faces[size_t(other)].row(v) + size_t(u) * 3;
+            };
+            bool allInside = taps.firstX >= 0 && taps.firstX + int(taps.weightsX.size()) <= side &&
+                             taps.firstY >= 0 && taps.firstY + int(taps.weightsY.size()) <= side;
+            filterPixel(taps, allInside, direct, elsewhere, out);
+        }
+    });
+    return equirect;
+}

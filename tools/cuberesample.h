@@ -1,0 +1,29 @@
+// Resampling between an equirectangular panorama and the six cube faces of the face table.
+//
+// Equirectangular layout: the image's centre column looks ahead (+Y, the viewer's start view),
+// columns grow to the right (towards +X), the top row is the zenith; pixel (i, j) covers
+// azimuth ((i + 0.5) / width - 0.5) * 360 degrees and elevation (0.5 - (j + 0.5) / height) * 180.
+//
+// Every output pixel is filtered from the source with a Lanczos-3 kernel whose width follows the
+// pixel's footprint on the source (from the mapping's derivatives, separately along the source's
+// two axes): where the output enlarges the source (or nearly keeps its scale) this is plain
+// interpolation, sharper than bicubic; where it reduces it the kernel widens to average over
+// the footprint. Source pixels beyond an edge are
+// taken from where they really are (across the poles, around the seam, on the neighbouring face),
+// so no seam appears. Rows are shared among worker threads.
+#pragma once
+#include <vector>
+#include "tools/imagecodecs.h"
+
+// The face size `skl from-equirect` picks for an equirectangular image `width` pixels wide: the
+// power of two nearest to width / pi (nearest on a log scale), from 1 to 4096.
+int defaultFaceSize(int equirectWidth);
+
+// The six faces, `faceSize` pixels square, in face order and laid out for the face table.
+std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, int threads);
+
+// The equirectangular image `width` x width / 2 of six square faces of one size.
+RgbImage equirectFromCube(const std::vector<RgbImage>& faces, int width, int threads);
+
+// The number of worker threads to use: the machine's cores, at least 1.
+int workerThreads();

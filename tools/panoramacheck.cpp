@@ -1,0 +1,183 @@
+// The panorama checker behind `skl info`: the same reading rules as the viewer's loader (a
+// complete table, no negative size, every face inside the file, every face a decodable JPEG),
+// plus the facts the viewer needs but does not check (square faces of one power-of-two size).
+#include "tools/panoramacheck.h"
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int faceCount = 6;
+constexpr int64_t tableBytes = 4 * faceCount;
+
+int32_t littleEndianInt32(const std::string& bytes, size_t at) {
+    auto byte = [&](size_t i) { return uint32_t(uint8_t(bytes[at + i])); };
+    return int32_t(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+}
+
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+std::string pixelSize(const JpegFacts& facts) {
+    return std::to_string(facts.width) + " x " + std::to_string(facts.height);
+}
+
+}  // namespace
+
+bool PanoramaReport::viewable() const {
+    for (const PanoramaProblem& problem : problems)
+        if (problem.fatal) return false;
+    return true;
+}
+
+namespace {
+
+// The table and where each face lies; problems of the table are fatal.
+void readSizeTable(const std::string& bytes, PanoramaReport& report) {
+    report.fileSize = int64_t(bytes.size());
+    auto problem = [&](bool fatal, int face, std::string reason) {
+        report.problems.push_back({fatal, face, std::move(reason)});
+    };
+    if (report.fileSize < tableBytes) {
+        problem(true, -1,
+                "file is " + std::to_string(report.fileSize) + " bytes, shorter than its " +
+                    std::to_string(tableBytes) + "-byte size table");
+        return;
+    }
+    report.tableComplete = true;
+    int64_t offset = tableBytes;
+    bool allBacked = true;
+    for (int i = 0; i < faceCount; ++i) {
+        FaceReport& face = report.faces[i];
+        face.declaredSize = littleEndianInt32(bytes, size_t(4 * i));
+        face.offset = offset;
+        if (face.declaredSize < 0) {
+            problem(true, i, "size " + std::to_string(face.declaredSize) + " is negative");
+            allBacked = false;
+            // A negative size says nothing about where the next face starts.
+            for (int j = i + 1; j < faceCount; ++j) {
+                report.faces[j].declaredSize = littleEndianInt32(bytes, size_t(4 * j));
+                report.faces[j].offset = -1;
+            }
+            break;
+        }
+        int64_t end = offset + face.declaredSize;
+        if (end > report.fileSize) {
+            problem(true, i,
+                    "size " + std::to_string(face.declaredSize) + " is not backed by the file: bytes " +
+                        std::to_string(offset) + " to " + std::to_string(end) + " are needed, the file has " +
+                        std::to_string(report.fileSize));
+            allBacked = false;
+        } else {
+            face.backed = true;
+        }
+        offset = end;
+    }
+    if (allBacked) report.trailingBytes = report.fileSize - offset;
+}
+
+}  // namespace
+
+PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
+    PanoramaReport report;
+    auto problem = [&](bool fatal, int face, std::string reason) {
+        report.problems.push_back({fatal, face, std::move(reason)});
+    };
+    readSizeTable(bytes, report);
+    int referenceFace = -1;
+    for (int i = 0; i < faceCount; ++i) {
+        FaceReport& face = report.faces[i];
+        if (!face.backed) continue;
+        if (face.declaredSize == 0) {
+            problem(true, i, "is empty (size 0), which is not a JPEG image");
+            continue;
+        }
+        std::string image = bytes.substr(size_t(face.offset), size_t(face.declaredSize));
+        try {
+            face.facts = readJpegFacts(image);
+            face.hasFacts = true;
+        } catch (const std::exception& error) {
+            problem(true, i, std::string("does not decode: ") + error.what());
+            continue;
+        }
+        try {
+            face.warnings = checkJpegDecodes(image, maxSide);
+            face.decodes = true;
+        } catch (const std::exception& error) {
+            problem(true, i, std::string("does not decode: ") + error.what());
+            continue;
+        }
+        if (face.warnings > 0)
+            problem(false, i,
+                    "decodes with " + std::to_string(face.warnings) + " warning(s) of corrupt data; the viewer " +
+                        "shows what the decoder recovers");
+        const JpegFacts& facts = face.facts;
+        if (facts.width != facts.height) problem(false, i, "is " + pixelSize(facts) + " pixels, not square");
+        if (!isPowerOfTwo(facts.width) || !isPowerOfTwo(facts.height))
+            problem(false, i,
+                    "is " + pixelSize(facts) +
+                        " pixels: a side is not a power of two, which drivers limited to OpenGL 1.1 cannot draw");
+        if (referenceFace < 0) {
+            referenceFace = i;
+        } else {
+            const JpegFacts& reference = report.faces[referenceFace].facts;
+            if (facts.width != reference.width || facts.height != reference.height)
+                problem(false, i,
+                        "is " + pixelSize(facts) + " pixels, face " + std::to_string(referenceFace) + " is " +
+                            pixelSize(reference) + ": the faces differ in size");
+        }
+    }
+    if (report.trailingBytes > 0)
+        problem(false, -1, std::to_string(report.trailingBytes) + " byte(s) after the last face, which are ignored");
+    return report;
+}
+
+std::string problemLine(const std::string& name, const PanoramaProblem& problem) {
+    std::string line = name + ": ";
+    if (problem.face >= 0) line += "face " + std::to_string(problem.face) + ": ";
+    return line + problem.reason;
+}
+
+std::string formatReport(const std::string& name, const PanoramaReport& report) {
+    std::ostringstream text;
+    text << name << ": " << report.fileSize << " bytes\n";
+    if (report.tableComplete) {
+        text << "face  bytes       offset      pixels         colour  progressive\n";
+        for (int i = 0; i < faceCount; ++i) {
+            const FaceReport& face = report.faces[i];
+            std::ostringstream row;
+            row << i << "     ";
+            std::string size = std::to_string(face.declaredSize);
+            std::string offset = face.offset >= 0 ? std::to_string(face.offset) : "-";
+            row << size << std::string(size.size() < 12 ? 12 - size.size() : 1, ' ');
+            row << offset << std::string(offset.size() < 12 ? 12 - offset.size() : 1, ' ');
+            if (face.hasFacts) {
+                std::string pixels = pixelSize(face.facts);
+                row << pixels << std::string(pixels.size() < 15 ? 15 - pixels.size() : 1, ' ');
+                row << face.facts.colourSpace << std::string(face.facts.colourSpace.size() < 8 ? 8 - face.facts.colourSpace.size() : 1, ' ');
+                row << (face.facts.progressive ? "yes" : "no");
+            } else {
+                row << "-";
+            }
+            text << row.str() << "\n";
+        }
+    }
+    if (report.problems.empty()) {
+        text << "no problems\n";
+    } else {
+        text << "problems:\n";
+        for (const PanoramaProblem& problem : report.problems)
+            text << problemLine(name, problem) << (problem.fatal ? "" : " (warning)") << "\n";
+    }
+    text << (report.viewable() ? "the viewer shows this panorama\n" : "the viewer would not show this panorama\n");
+    return text.str();
+}
+
+std::vector<std::string> panoramaFaces(const std::string& bytes, const std::string& name) {
+    PanoramaReport report;
+    readSizeTable(bytes, report);
+    if (!report.problems.empty()) throw std::runtime_error(problemLine(name, report.problems.front()));
+    std::vector<std::string> faces;
+    for (const FaceReport& face : report.faces)
+        faces.push_back(bytes.substr(size_t(face.offset), size_t(face.declaredSize)));
+    return faces;
+}

@@ -1,0 +1,53 @@
+// Checking a panorama file's bytes the way the viewer reads them: the size table, each face's
+// JPEG image, and what the viewer needs of the faces. Works on bytes in memory, so that a test or
+// a fuzzer can call it without a process or a file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "tools/imagecodecs.h"
+
+// The largest face side the tool accepts: the largest texture of Mesa's drivers.
+constexpr int largestFaceSide = 16384;
+
+struct FaceReport {
+    int32_t declaredSize = 0;  // from the table (0 when the table is incomplete)
+    int64_t offset = 0;        // where the face's bytes start in the file
+    bool backed = false;       // all its bytes are in the file
+    bool decodes = false;      // the JPEG image decodes completely
+    int warnings = 0;          // recoverable damage the decoder reported
+    JpegFacts facts;           // valid when the header could be read
+    bool hasFacts = false;
+};
+
+struct PanoramaProblem {
+    bool fatal;          // the viewer would not show the file
+    int face;            // 0..5, or -1 for the file as a whole
+    std::string reason;  // without the file's name or the face number
+};
+
+struct PanoramaReport {
+    int64_t fileSize = 0;
+    bool tableComplete = false;
+    FaceReport faces[6];
+    int64_t trailingBytes = 0;  // bytes after the last face (when every face is backed)
+    std::vector<PanoramaProblem> problems;
+
+    // True when no problem stops the viewer from showing the file.
+    bool viewable() const;
+};
+
+// Checks the panorama file's bytes. Never throws for any content; `maxSide` is the largest face
+// side taken as drawable.
+PanoramaReport checkPanorama(const std::string& bytes, int maxSide = largestFaceSide);
+
+// One problem as a line of text: "NAME: face N: reason" (or "NAME: reason" for the whole file).
+std::string problemLine(const std::string& name, const PanoramaProblem& problem);
+
+// The report as the `skl info` command prints it: the size table with each face's pixels, colour
+// space and progressive flag, then the problems, one a line.
+std::string formatReport(const std::string& name, const PanoramaReport& report);
+
+// The six face images of a panorama whose table is complete and backed by the file. Throws
+// std::runtime_error naming `name` and the face otherwise.
+std::vector<std::string> panoramaFaces(const std::string& bytes, const std::string& name);

@@ -1,0 +1,23 @@
+// One view of a panorama drawn offscreen by the viewer's own scene: the project loads the file,
+// the camera turns to the asked direction, the scene root draws into a framebuffer object of a
+// headless OpenGL context.
+#pragma once
+#include <string>
+#include "scene/cadtypes.h"
+#include "tools/imagecodecs.h"
+
+struct ViewRequest {
+    double yaw = 0;    // degrees; 0 is the viewer's start view, positive turns right
+    double pitch = 0;  // degrees; positive looks up, -90..90
+    double fov = 90;   // vertical field of view in degrees, as in the viewer
+    int width = 1280;
+    int height = 720;
+};
+
+// The unit view direction for `yaw` and `pitch` in degrees, in the world frame (Z up, +Y ahead).
+TCADVec3 viewDirectionFor(double yaw, double pitch);
+
+// Draws the view of the panorama file `path` and returns its pixels, top row first. Throws
+// std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
+// or the viewer cannot load the file.
+RgbImage renderPanoramaView(const std::string& path, const ViewRequest& request);
