@@ -18,25 +18,13 @@
 #include "tools/jpegencoder.h"
 #include "tools/panoramafile.h"
 #include "tools/sklcommands.h"
+#include "tests/tools/sklrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, errors;
-};
 
-ToolRun skl(const std::vector<std::string>& arguments) {
-    std::ostringstream out, errors;
-    int status = runSkl(arguments, out, errors);
-    return {status, out.str(), errors.str()};
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

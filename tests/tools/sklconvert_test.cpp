@@ -22,6 +22,7 @@
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
 #include "tools/sklcommands.h"
+#include "tests/tools/sklrun.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ namespace fs = std::filesystem;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degree = pi / 180;
 
-struct ToolRun {
-    int status;
-    std::string out, errors;
-};
-
-ToolRun skl(const std::vector<std::string>& arguments) {
-    std::ostringstream out, errors;
-    int status = runSkl(arguments, out, errors);
-    return {status, out.str(), errors.str()};
-}
 
 // The real program, beside the tests' directory in the build tree.
 std::string sklProgram() { return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "skl").string(); }
@@ -60,9 +51,6 @@ ToolRun shell(const std::string& command) {
     return run;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
