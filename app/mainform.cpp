@@ -26,6 +26,7 @@
 #include "platform/fatalerror.h"
 #include "platform/formresource.h"
 #include "platform/glwindow.h"
+#include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
 #include "sgui/controlbar.h"
 #include "sgui/sgui.h"
@@ -186,8 +187,14 @@ void TorbMain::renderFrame() {
     std::string signature = frameSignature();
     if (!redrawNeeded && !drawEveryTick && signature == drawnSignature) {
         gl->stopFrameClock();
+        // After a little more than a second at rest, what the activity before freed (a
+        // loaded panorama's file and decode buffers, the file dialog, the driver's work for
+        // other sizes) goes back to the system, so a long session does not keep it resident.
+        // Not on the load path itself: the pages would be faulted in again at once.
+        if (ticksAtRest < restTicksBeforeTrim && ++ticksAtRest == restTicksBeforeTrim) platform::returnFreeHeapToSystem();
         return;
     }
+    ticksAtRest = 0;
     gl->clear(0);
     universe()->render(&context);
     if (panel->Enabled) {

@@ -63,6 +63,10 @@ public:
     bool redrawNeeded = true;
     // The frame signature of the picture on screen (see app/framesignature.h).
     std::string drawnSignature;
+    // Ticks in a row without a drawn frame since the last one drawn; at restTicksBeforeTrim
+    // the free heap is given back (once per rest).
+    int ticksAtRest = 0;
+    static constexpr int restTicksBeforeTrim = 100;
     // SKYLUMEN_DRAW_EVERY_TICK=1: draw on every tick even when nothing changed (the reference
     // that the idle test compares with).
     bool drawEveryTick = false;

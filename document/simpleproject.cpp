@@ -3,9 +3,6 @@
 // into a texture, and draws them as the inside of a cube around the viewer.
 #include "document/simpleproject.h"
 #include <GL/gl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
@@ -59,11 +56,6 @@ bool SimpleProject::loadPanorama(std::wstring path) {
     // The six faces were decoded one after another into one buffer; with all of them in
     // OpenGL it is no longer needed.
     materialManager().releaseDecodeBuffer();
-#ifdef __GLIBC__
-    // The file's bytes and the decode buffer were megabytes of heap that glibc would keep for
-    // later; give them back, so that a long session of loads does not hold on to them.
-    malloc_trim(0);
-#endif
     fade = 1.0;
     return true;
 }

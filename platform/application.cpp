@@ -117,7 +117,7 @@ void Application::run() {
     }
     auto onTimerError = [this](std::exception_ptr error) { showException(error); };
     while (!terminated) {
-        int wait = Timer::millisecondsUntilNextDue(Timer::now());
+        int wait = Timer::eventWaitMilliseconds(Timer::now());
         SDL_Event event;
         bool received = wait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, wait) != 0;
         if (received) {

@@ -76,6 +76,11 @@ int Timer::millisecondsUntilNextDue(uint32_t now) {
     return soonest;
 }
 
+int Timer::eventWaitMilliseconds(uint32_t now) {
+    int wait = millisecondsUntilNextDue(now);
+    return wait > 0 ? wait + 1 : wait;
+}
+
 uint32_t Timer::now() { return clock()(); }
 
 void Timer::setClock(std::function<uint32_t()> newClock) { clock() = newClock ? std::move(newClock) : tickCount; }

@@ -105,10 +105,14 @@ void TSimpleGUIManager::render() {
     glLoadIdentity();
 
     const int count = int(elements.size());
+    TSimpleGUIElement::inOverlayPass = true;
     for (int i = 0; i < count; ++i)
         if (i != hoverIndex) elements[i]->draw(false);
     // The hovered element goes last, on top of its neighbours, with the lit background.
     if (hoverIndex >= 0 && hoverIndex < count) elements[hoverIndex]->draw(true);
+    TSimpleGUIElement::inOverlayPass = false;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

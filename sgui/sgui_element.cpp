@@ -43,6 +43,8 @@ bool TSimpleGUIElement::handleEvent(sgEvent event, int x, int y) {
     return found->second(x, y);
 }
 
+bool TSimpleGUIElement::inOverlayPass = false;
+
 namespace {
 // A border of 4 pixels, or a quarter of a side too short to hold two of them.
 double borderFor(double size) { return size >= 16 ? 4.0 : size * 0.25; }
@@ -74,9 +76,10 @@ void TSimpleGUIElement::draw(bool lit) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // The nine quads in one primitive list: the same quads in the same order, one draw.
+        glBegin(GL_QUADS);
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column) {
-                glBegin(GL_QUADS);
                 glTexCoord2d(texels[column], texels[row + 1]);
                 glVertex2d(columns[column], rows[row + 1]);
                 glTexCoord2d(texels[column], texels[row]);
@@ -85,9 +88,9 @@ void TSimpleGUIElement::draw(bool lit) {
                 glVertex2d(columns[column + 1], rows[row]);
                 glTexCoord2d(texels[column + 1], texels[row + 1]);
                 glVertex2d(columns[column + 1], rows[row + 1]);
-                glEnd();
             }
         }
+        glEnd();
     }
 
     if (iconTexture != -1) {
@@ -104,8 +107,13 @@ void TSimpleGUIElement::draw(bool lit) {
         glEnd();
     }
 
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    // Inside the overlay pass the next element enables the same states again: switching them
+    // off in between would only split the pass into more draws. The pass switches them off
+    // after its last element.
+    if (!inOverlayPass || !caption.empty()) {
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+    }
 
     if (!caption.empty())
         drawText(caption, int((x0 + x1) / 2), int((y0 + y1) / 2), captionMaterial, true, 16);

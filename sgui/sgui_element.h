@@ -67,6 +67,9 @@ public:
     static int backgroundTexture;
     static int litBackgroundTexture;
     static TMaterialPtr captionMaterial;
+    // Set by the overlay manager while it draws all elements: an element then leaves
+    // texturing and blending on for the next one.
+    static bool inOverlayPass;
 };
 
 typedef std::shared_ptr<TSimpleGUIElement> TSimpleGUIElementPtr;

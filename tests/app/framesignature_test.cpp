@@ -22,6 +22,7 @@
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/heap_memory.h"
 
 namespace {
 
@@ -168,6 +169,29 @@ TEST_F(SkippedFrameTest, AChangeAnExposureANewSizeAndDrawingEveryTickDrawTheFram
     window->drawEveryTick = false;
     guiManager()->hoverIndex = -1;
     window->applyViewSize(window->ClientWidth(), window->ClientHeight());
+}
+
+TEST_F(SkippedFrameTest, AfterASecondAtRestTheFreedHeapGoesBackOnce) {
+    // Freed pages inside the heap, as the activity before a rest leaves them.
+    window->redrawNeeded = true;
+    ASSERT_GT(frameSamples(), 0u);
+    ASSERT_EQ(window->ticksAtRest, 0) << "a drawn frame starts the count";
+    char* pin = testsupport::leaveFreedPagesInsideTheHeap(16);
+    ASSERT_NE(pin, nullptr);
+    const long before = testsupport::heapResidentKib();
+    for (int tick = 1; tick < TorbMain::restTicksBeforeTrim; ++tick) ASSERT_EQ(frameSamples(), 0u);
+    EXPECT_EQ(window->ticksAtRest, TorbMain::restTicksBeforeTrim - 1);
+    EXPECT_GT(testsupport::heapResidentKib(), before - 1024) << "given back before the rest was long enough";
+    frameSamples();
+    const long after = testsupport::heapResidentKib();
+    EXPECT_GT(before - after, 8 * 1024) << "heap resident KiB at rest " << before << ", after the rest's tick " << after;
+    for (int tick = 0; tick < 20; ++tick) frameSamples();
+    EXPECT_EQ(window->ticksAtRest, TorbMain::restTicksBeforeTrim) << "once per rest";
+    universe()->camera->turn(10, 0);
+    EXPECT_GT(frameSamples(), 0u);
+    EXPECT_EQ(window->ticksAtRest, 0) << "a drawn frame ends the rest";
+    EXPECT_TRUE(settle());
+    std::free(pin);
 }
 
 }  // namespace

@@ -108,8 +108,16 @@ def list_windows():
     return windows
 
 
+def is_viewable(window):
+    """Whether the window is mapped and shown: a hidden window (the open dialog between its
+    runs) keeps its title."""
+    result = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+    return result.returncode == 0 and "IsViewable" in result.stdout
+
+
 def find_windows(title_pattern):
-    return [window for window, title in list_windows() if re.search(title_pattern, title)]
+    """The shown windows whose title matches."""
+    return [window for window, title in list_windows() if re.search(title_pattern, title) and is_viewable(window)]
 
 
 def window_title(window):
@@ -386,17 +394,31 @@ class Viewer:
         path, Return)."""
         key(window, "ctrl+F1")
         dialog = self.window(OPEN_DIALOG_TITLE, timeout)
-        time.sleep(0.5)
-        focus(dialog)
-        key(None, "ctrl+l")
-        type_text(path)
-        time.sleep(0.2)
-        key(None, "Return")
-        wait_until(lambda: dialog not in find_windows(OPEN_DIALOG_TITLE), timeout, what="the open dialog to close")
+
+        def choose():
+            focus(dialog)
+            key(None, "ctrl+l")
+            type_text(path)
+            time.sleep(0.2)
+            key(None, "Return")
+        self.answer_dialog_until_closed(dialog, choose, timeout)
+
+    def answer_dialog_until_closed(self, dialog, answer, timeout):
+        """Answers the dialog and waits for it to close. Keys typed into a dialog that has just
+        appeared on the virtual display are now and then lost before it takes the focus: the
+        answer is given again, up to three times, before the wait counts as a failure."""
+        for attempt in range(3):
+            time.sleep(0.5)
+            answer()
+            try:
+                wait_until(lambda: dialog not in find_windows(OPEN_DIALOG_TITLE), timeout / 3,
+                           what="the open dialog to close")
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def cancel_open(self, window, timeout=DEFAULT_TIMEOUT):
         key(window, "ctrl+F1")
         dialog = self.window(OPEN_DIALOG_TITLE, timeout)
-        time.sleep(0.5)
-        key(dialog, "Escape")
-        wait_until(lambda: dialog not in find_windows(OPEN_DIALOG_TITLE), timeout, what="the open dialog to close")
+        self.answer_dialog_until_closed(dialog, lambda: key(dialog, "Escape"), timeout)

@@ -5,7 +5,9 @@ Actions, picked at random: clicks and drags with every button and modifier, whee
 (full screen), Ctrl+F1 with the dialog cancelled, loads of two alternating panoramas through
 the dialog, and window resizes. The session fails when the viewer ends or shows an error box,
 when its resident memory after the warm-up grows by more than 2 MiB, or when anything of it is
-left in its temporary directory after it closes. The memory figures go to a CSV file.
+left in its temporary directory after it closes. Growth is judged at checks taken in one state
+(windowed at one size, right after a load), on resident memory without the window image's
+shared-memory segments (see own_resident_kib). VmRSS of every second goes to a CSV file.
 
 Usage (inside scripts/with-display.sh):
   python3 tests/e2e/soak.py --skylumen PATH --build-dir DIR [--seconds 60] [--seed 1] [--csv FILE]
@@ -31,17 +33,37 @@ MODIFIERS = [None, "shift", "ctrl", "ctrl+shift"]
 # size of the drawing buffers does not count as growth.
 CHECK_SIZE = (829, 593)
 ALLOWED_GROWTH_KIB = 2048
+# The fade-in of a loaded panorama lasts about 7 s; a little more than a second after it the
+# viewer at rest gives its freed heap back.
+REST_AFTER_LOAD_SECONDS = 9.5
 
 
-def resident_kib(pid):
+def memory_status(pid):
+    """The memory fields of /proc/PID/status in KiB, or None when the process is gone."""
+    fields = {}
     try:
         with open("/proc/%d/status" % pid) as status:
             for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
+                name, _, value = line.partition(":")
+                if value.strip().endswith("kB"):
+                    fields[name] = int(value.split()[0])
     except FileNotFoundError:
         return None
-    return None
+    return fields
+
+
+def resident_kib(pid):
+    status = memory_status(pid)
+    return status.get("VmRSS") if status else None
+
+
+def own_resident_kib(pid):
+    """Resident memory without the shared-memory segments of the window's image, which the
+    display server reads: their size follows the window's (full screen or not) and the
+    driver gives an old one back only when it next presents, so they come and go by
+    megabytes without belonging to the session's growth."""
+    status = memory_status(pid)
+    return status["VmRSS"] - status.get("RssShmem", 0) if status else None
 
 
 class MemoryRecorder(threading.Thread):
@@ -60,6 +82,34 @@ class MemoryRecorder(threading.Thread):
             if value is not None:
                 self.samples.append((time.monotonic() - self.start_time, value))
             self.stopping.wait(1.0)
+
+
+def resident_by_mapping(pid):
+    """Resident KiB of each mapping, keyed by its start address and name, from /proc/PID/smaps."""
+    mappings = {}
+    key = None
+    try:
+        with open("/proc/%d/smaps" % pid) as smaps:
+            for line in smaps:
+                fields = line.split()
+                if "-" in fields[0] and not fields[0].endswith(":"):
+                    key = (fields[0].split("-")[0], fields[5] if len(fields) > 5 else "[anonymous]")
+                elif fields[0] == "Rss:" and key is not None:
+                    mappings[key] = mappings.get(key, 0) + int(fields[1])
+    except FileNotFoundError:
+        pass
+    return mappings
+
+
+def mapping_growth(before, after, limit=8):
+    """The mappings whose resident memory changed most between two smaps readings."""
+    changes = []
+    for key in set(before) | set(after):
+        change = after.get(key, 0) - before.get(key, 0)
+        if change:
+            changes.append((change, key))
+    changes.sort(key=lambda item: -abs(item[0]))
+    return ", ".join("%s %s %+d KiB" % (name, address, change) for change, (address, name) in changes[:limit])
 
 
 def one_colour_jpeg(folder, name, colour):
@@ -175,9 +225,7 @@ class Session:
     def recover(self):
         """A random click may hit the bar's open button: its dialog is cancelled like Ctrl+F1's."""
         for dialog in harness.find_windows(harness.OPEN_DIALOG_TITLE):
-            harness.key(dialog, "Escape")
-            harness.wait_until(lambda: dialog not in harness.find_windows(harness.OPEN_DIALOG_TITLE),
-                               what="the open dialog to close")
+            self.viewer.answer_dialog_until_closed(dialog, lambda: harness.key(dialog, "Escape"), harness.DEFAULT_TIMEOUT)
         if harness.find_windows(harness.ERROR_BOX_TITLE):
             raise AssertionError("an error box appeared; output:\n%s" % self.viewer.output())
         if not self.viewer.running():
@@ -185,13 +233,14 @@ class Session:
                                  % (self.viewer.process.returncode, self.viewer.output()))
 
     def normalise(self):
-        """Windowed, at the check size, after a load of the next panorama."""
+        """Windowed, at the check size, after a load of the next panorama, at rest: the fade-in
+        has ended and the viewer has stood still long enough to give back what it freed."""
         if self.full_screen:
             self.toggle_full_screen()
         harness.resize(self.window, *CHECK_SIZE)
         self.load()
         self.recover()
-        time.sleep(1.5)
+        time.sleep(REST_AFTER_LOAD_SECONDS)
 
 
 def main():
@@ -217,6 +266,7 @@ def main():
         recorder = MemoryRecorder(viewer.process.pid)
         recorder.start()
         checks = []  # (seconds, KiB) in the normalised state
+        maps = []  # resident memory by mapping at each check
         start = time.monotonic()
         next_check = start + warm_up
         try:
@@ -224,10 +274,12 @@ def main():
                 session.step()
                 if time.monotonic() >= next_check:
                     session.normalise()
-                    checks.append((time.monotonic() - start, resident_kib(viewer.process.pid)))
+                    checks.append((time.monotonic() - start, own_resident_kib(viewer.process.pid)))
+                    maps.append(resident_by_mapping(viewer.process.pid))
                     next_check = time.monotonic() + max(10.0, options.seconds / 12)
             session.normalise()
-            checks.append((time.monotonic() - start, resident_kib(viewer.process.pid)))
+            checks.append((time.monotonic() - start, own_resident_kib(viewer.process.pid)))
+            maps.append(resident_by_mapping(viewer.process.pid))
         except AssertionError as error:
             failures.append(str(error))
         recorder.stopping.set()
@@ -258,12 +310,14 @@ def main():
     if samples:
         print("resident memory: first sample %d KiB, at the end of the warm-up %s KiB, last %d KiB, peak %d KiB"
               % (samples[0][1], after_warm_up[0] if after_warm_up else "-", samples[-1][1], max(k for _, k in samples)))
-    print("resident memory at the checks (windowed, %dx%d): %s" % (CHECK_SIZE + (
+    print("resident memory without the window's shared image at the checks (windowed, %dx%d): %s" % (CHECK_SIZE + (
         ", ".join("%.0f s: %d KiB" % check for check in checks),)))
     if len(checks) >= 2:
         baseline = checks[0][1]
         growth = statistics.median([kib for _, kib in checks[-2:]]) - baseline if len(checks) > 2 else checks[-1][1] - baseline
         print("growth after the warm-up: %d KiB (allowed %d)" % (growth, ALLOWED_GROWTH_KIB))
+        if len(maps) >= 2:
+            print("mappings that changed most from the first check to the last: %s" % mapping_growth(maps[0], maps[-1]))
         if growth > ALLOWED_GROWTH_KIB:
             failures.append("resident memory grew by %d KiB after the warm-up" % growth)
     print("temporary directory after the end: %s" % ("empty" if not left else left))

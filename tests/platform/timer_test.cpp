@@ -106,6 +106,25 @@ TEST_F(TimerTest, WaitUntilTheNextDueTimer) {
     EXPECT_EQ(platform::Timer::millisecondsUntilNextDue(fakeNow), 500);
 }
 
+TEST_F(TimerTest, AnEventWaitEndsAfterTheDueTickOnAnyMillisecondClock) {
+    platform::Timer timer;
+    timer.setInterval(12);
+    struct Case {
+        uint32_t now;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {fakeNow, 13, "due in 12: one more, for a clock whose milliseconds begin elsewhere"},
+        {fakeNow + 11, 2, "due in 1"},
+        {fakeNow + 12, 0, "due now: no wait"},
+        {fakeNow + 30, 0, "overdue: no wait"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::Timer::eventWaitMilliseconds(c.now), c.expected) << c.what;
+    timer.setEnabled(false);
+    EXPECT_EQ(platform::Timer::eventWaitMilliseconds(fakeNow), -1) << "no running timer: wait for events only";
+}
+
 TEST_F(TimerTest, DueTimesWorkAcrossTheTickWrap) {
     fakeNow = 0xFFFFFFF0u;
     platform::Timer timer;

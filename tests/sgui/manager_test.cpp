@@ -263,6 +263,9 @@ TEST_F(ManagerTest, RenderDrawsTheHoveredElementLastAndLitAndRestoresTheMatrices
     EXPECT_EQ(mode, GL_PROJECTION);
     EXPECT_EQ(depthFunction, GL_ALWAYS);
     EXPECT_EQ(depthMask, GL_FALSE);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the pass leaves texturing off after its last element";
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the pass leaves blending off after its last element";
+    EXPECT_FALSE(TSimpleGUIElement::inOverlayPass);
     glGetFloatv(GL_PROJECTION_MATRIX, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], projectionBefore[i]) << "projection element " << i;
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
