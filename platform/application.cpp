@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include "platform/displayconnection.h"
 #include "platform/fatalerror.h"
 #include "platform/form.h"
 #include "platform/glwindow.h"
@@ -32,6 +33,8 @@ unsigned windowIdOf(const SDL_Event& event) {
 
 // How many queued events are handled before due timers get their turn.
 const int eventsPerTurn = 256;
+// Without input, SDL still reads the connection this often.
+const uint32_t housekeepingMilliseconds = 1000;
 
 }  // namespace
 
@@ -116,14 +119,32 @@ void Application::run() {
         }
     }
     auto onTimerError = [this](std::exception_ptr error) { showException(error); };
+    DisplayConnection connection;
+    uint32_t lastPump = Timer::now();
     while (!terminated) {
         int wait = Timer::eventWaitMilliseconds(Timer::now());
+        if (!connection.attached() && mainForm) connection.attach(mainForm->nativeId());
         SDL_Event event;
-        bool received = wait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, wait) != 0;
-        if (received) {
-            dispatchSafely(&event);
-            for (int handled = 1; handled < eventsPerTurn && !terminated && SDL_PollEvent(&event); ++handled)
+        if (connection.attached()) {
+            bool input = connection.eventsQueued() || connection.waitForInput(wait);
+            // SDL also does housekeeping when it reads events (keeping the screen saver off,
+            // focus changes): it reads at least once a second even without input.
+            uint32_t now = Timer::now();
+            if (input || now - lastPump >= housekeepingMilliseconds) {
+                SDL_PumpEvents();
+                lastPump = now;
+            }
+            for (int handled = 0; handled < eventsPerTurn && !terminated &&
+                                  SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+                 ++handled)
                 dispatchSafely(&event);
+        } else {
+            bool received = wait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, wait) != 0;
+            if (received) {
+                dispatchSafely(&event);
+                for (int handled = 1; handled < eventsPerTurn && !terminated && SDL_PollEvent(&event); ++handled)
+                    dispatchSafely(&event);
+            }
         }
         if (!terminated) Timer::fireDueTimers(Timer::now(), onTimerError);
     }
