@@ -131,7 +131,7 @@ void Application::run() {
             // focus changes): it reads at least once a second even without input.
             uint32_t now = Timer::now();
             if (input || now - lastPump >= housekeepingMilliseconds) {
-                SDL_PumpEvents();
+                DisplayConnection::readEvents();
                 lastPump = now;
             }
             for (int handled = 0; handled < eventsPerTurn && !terminated &&

@@ -34,4 +34,6 @@ bool DisplayConnection::waitForInput(int milliseconds) const {
     return poll(&entry, 1, milliseconds) != 0;
 }
 
+void DisplayConnection::readEvents() { SDL_PumpEvents(); }
+
 }  // namespace platform

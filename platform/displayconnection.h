@@ -17,6 +17,8 @@ public:
     // Sleeps until the server sends something or `milliseconds` pass (-1: no limit). True
     // when something arrived, false on time-out.
     bool waitForInput(int milliseconds) const;
+    // Has SDL read what the server sent into its queue (and do its housekeeping).
+    static void readEvents();
 
 private:
     void* display = nullptr;

@@ -60,6 +60,8 @@ int reportXError(Display* display, XErrorEvent* event) {
 
 }  // namespace
 
+unsigned GLWindow::id() const { return SDL_GetWindowID(static_cast<SDL_Window*>(window)); }
+
 void initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Keep the desktop compositor on: a viewer must not switch it off.

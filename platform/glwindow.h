@@ -34,6 +34,8 @@ public:
     // The platform's number of the window's pixel format (the X visual id), 0 when unknown.
     int pixelFormatId() const { return visualId; }
 
+    // The window's number among the program's windows (what input events carry).
+    unsigned id() const;
     // The SDL window, for the rest of the platform layer only.
     void* nativeHandle() const { return window; }
 

@@ -8,6 +8,7 @@
 namespace {
 
 TEST(MemoryPolicy, FreePagesInsideTheHeapGoBackWhileALiveBlockPinsItsTop) {
+    if (!testsupport::heapIsTheLibrarys()) GTEST_SKIP() << "the sanitizer's allocator replaces the heap";
     // 16 MiB of small blocks, all freed but the last: the heap cannot shrink past that one,
     // so only giving back the free pages inside it lowers its resident size.
     char* pin = testsupport::leaveFreedPagesInsideTheHeap(16);

@@ -5,6 +5,22 @@
 
 namespace testsupport {
 
+// Whether blocks come from the C library's heap: false under AddressSanitizer, whose allocator
+// replaces it (and has no [heap] mapping to measure).
+constexpr bool heapIsTheLibrarys() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 // Resident KiB of the process's main heap, from /proc/self/smaps; -1 when there is none.
 long heapResidentKib();
 
