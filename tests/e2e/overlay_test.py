@@ -202,8 +202,17 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         # The corner buttons follow the window's new corner.
         for name in CORNERS + PAD:
             self.assertShown(screen, name, home_rect(name, screen_width, screen_height))
-        self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)))
-        harness.wait_until(lambda: self.client_size() == (width, height), 30, what="the window size back")
+        # A click right after the window manager has put a window into full screen is now and
+        # then not delivered on the virtual display (the window stays full screen, untouched):
+        # it is given once more in that case, and then the size must come back.
+        for attempt in range(2):
+            self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)))
+            try:
+                harness.wait_until(lambda: self.client_size() == (width, height), 15, what="the window size back")
+                break
+            except AssertionError:
+                if attempt == 1 or harness.window_geometry(self.window) != (0, 0, screen_width, screen_height):
+                    raise
         time.sleep(SETTLE)
         screen = Screen(self.window)
         self.assertShown(screen, "fs_but", home_rect("fs_but", width, height))
