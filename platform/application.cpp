@@ -120,10 +120,16 @@ void Application::run() {
     }
     auto onTimerError = [this](std::exception_ptr error) { showException(error); };
     DisplayConnection connection;
+    // The window whose connection was last tried: a window that has none (another display
+    // system than X) is not asked again on every turn.
+    unsigned triedWindow = 0;
     uint32_t lastPump = Timer::now();
     while (!terminated) {
         int wait = Timer::eventWaitMilliseconds(Timer::now());
-        if (!connection.attached() && mainForm) connection.attach(mainForm->nativeId());
+        if (!connection.attached() && mainForm && mainForm->nativeId() != triedWindow) {
+            triedWindow = mainForm->nativeId();
+            connection.attach(triedWindow);
+        }
         SDL_Event event;
         if (connection.attached()) {
             bool input = connection.eventsQueued() || connection.waitForInput(wait);

@@ -39,9 +39,8 @@ public:
     // The timeout for a wait for events that the next due timer must end: one millisecond
     // more than millisecondsUntilNextDue when that is not 0. The wait is timed on another
     // millisecond clock, whose milliseconds begin at another instant than ours, so a wait of
-    // exactly the remaining milliseconds can end before our clock reaches the due tick; the
-    // loop would then turn on waits of 0 (each one a poll of the display connection) until it
-    // does, up to a millisecond on every tick.
+    // exactly the remaining milliseconds can end before our clock reaches the due tick and
+    // the loop would have to wait again for the rest of that millisecond.
     static int eventWaitMilliseconds(uint32_t now);
     // The clock the timers count with: the platform's tick count, or another for tests.
     static void setClock(std::function<uint32_t()> clock);

@@ -182,12 +182,14 @@ TEST_F(SkippedFrameTest, AfterASecondAtRestTheFreedHeapGoesBackOnce) {
     for (int tick = 1; tick < TorbMain::restTicksBeforeTrim; ++tick) ASSERT_EQ(frameSamples(), 0u);
     EXPECT_EQ(window->ticksAtRest, TorbMain::restTicksBeforeTrim - 1);
     const bool measurable = testsupport::heapIsTheLibrarys();
-    if (measurable)
+    if (measurable) {
         EXPECT_GT(testsupport::heapResidentKib(), before - 1024) << "given back before the rest was long enough";
+    }
     frameSamples();
     const long after = testsupport::heapResidentKib();
-    if (measurable)
+    if (measurable) {
         EXPECT_GT(before - after, 8 * 1024) << "heap resident KiB at rest " << before << ", after the rest's tick " << after;
+    }
     for (int tick = 0; tick < 20; ++tick) frameSamples();
     EXPECT_EQ(window->ticksAtRest, TorbMain::restTicksBeforeTrim) << "once per rest";
     universe()->camera->turn(10, 0);

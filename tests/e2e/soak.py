@@ -6,7 +6,7 @@ Actions, picked at random: clicks and drags with every button and modifier, whee
 the dialog, and window resizes. The session fails when the viewer ends or shows an error box,
 when its resident memory after the warm-up grows by more than 2 MiB, or when anything of it is
 left in its temporary directory after it closes. Growth is judged at checks taken in one state
-(windowed at one size, right after a load), on resident memory without the window image's
+(windowed at one size, at rest after a load), on resident memory without the window image's
 shared-memory segments (see own_resident_kib). VmRSS of every second goes to a CSV file.
 
 Usage (inside scripts/with-display.sh):
@@ -267,6 +267,11 @@ def main():
         recorder.start()
         checks = []  # (seconds, KiB) in the normalised state
         maps = []  # resident memory by mapping at each check
+
+        def record_check():
+            checks.append((time.monotonic() - start, own_resident_kib(viewer.process.pid)))
+            maps.append(resident_by_mapping(viewer.process.pid))
+
         start = time.monotonic()
         next_check = start + warm_up
         try:
@@ -274,12 +279,10 @@ def main():
                 session.step()
                 if time.monotonic() >= next_check:
                     session.normalise()
-                    checks.append((time.monotonic() - start, own_resident_kib(viewer.process.pid)))
-                    maps.append(resident_by_mapping(viewer.process.pid))
+                    record_check()
                     next_check = time.monotonic() + max(10.0, options.seconds / 12)
             session.normalise()
-            checks.append((time.monotonic() - start, own_resident_kib(viewer.process.pid)))
-            maps.append(resident_by_mapping(viewer.process.pid))
+            record_check()
         except AssertionError as error:
             failures.append(str(error))
         recorder.stopping.set()
