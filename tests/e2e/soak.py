@@ -36,6 +36,13 @@ ALLOWED_GROWTH_KIB = 2048
 # The fade-in of a loaded panorama lasts about 7 s; a little more than a second after it the
 # viewer at rest gives its freed heap back.
 REST_AFTER_LOAD_SECONDS = 9.5
+# At rest the viewer wakes on its timer and draws nothing: about 1 % of a core. Drawing on
+# every tick (the automatic rotation) takes several times this.
+BUSY_SHARE = 0.10
+# After the last drawn frame the viewer waits 100 ticks before it gives freed heap back.
+TRIM_AFTER_REST_SECONDS = 1.5
+# The longest move of the overlay's buttons after a resize lasts 1.5 s.
+SETTLE_SECONDS = 2.0
 
 
 def memory_status(pid):
@@ -50,6 +57,25 @@ def memory_status(pid):
     except FileNotFoundError:
         return None
     return fields
+
+
+def cpu_seconds(pid):
+    """User and system time of all the process's threads, or None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rpartition(")")[2].split()
+    except FileNotFoundError:
+        return None
+    # Fields 14 and 15 of the line; the split starts at field 3, the one after the name.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds=1.5):
+    """The share of one core the process used over the next `seconds`."""
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    after = cpu_seconds(pid)
+    return 0.0 if before is None or after is None else (after - before) / seconds
 
 
 def resident_kib(pid):
@@ -150,6 +176,7 @@ class Session:
         self.full_screen = False
         self.loads = 0
         self.counts = {}
+        self.stopped_playing = 0
 
     def size(self):
         _, _, width, height = harness.window_geometry(self.window)
@@ -241,6 +268,29 @@ class Session:
         self.load()
         self.recover()
         time.sleep(REST_AFTER_LOAD_SECONDS)
+        if cpu_share(self.viewer.process.pid) > BUSY_SHARE:
+            self.stop_playing()
+
+    def stop_playing(self):
+        """A random click may have hit the play button: the viewer then turns the view on every
+        tick and never comes to rest. A resize brings an open bar back around the window centre,
+        where its stop button is clicked; when the bar was folded, that click opens it around
+        the click point instead, and the next round finds it at the centre."""
+        for _ in range(3):
+            width, height = CHECK_SIZE
+            harness.resize(self.window, width - 40, height - 40)
+            time.sleep(0.3)
+            harness.resize(self.window, width, height)
+            time.sleep(SETTLE_SECONDS)
+            # The stop button's centre, 80 pixels above the window centre (overlay y grows upwards).
+            harness.click(self.window, width // 2, height - 1 - (height // 2 + 80))
+            time.sleep(1.0)
+            self.recover()
+            if cpu_share(self.viewer.process.pid) <= BUSY_SHARE:
+                self.stopped_playing += 1
+                time.sleep(TRIM_AFTER_REST_SECONDS)
+                return
+        raise AssertionError("the viewer keeps drawing at rest after three clicks on the stop button")
 
 
 def main():
@@ -310,6 +360,7 @@ def main():
     after_warm_up = [kib for t, kib in samples if t >= warm_up]
     print("soak: %.0f s, seed %d, actions %s, loads %d" % (options.seconds, options.seed,
                                                           dict(sorted(session.counts.items())), session.loads))
+    print("automatic rotation found running and stopped at %d of %d checks" % (session.stopped_playing, len(checks)))
     if samples:
         print("resident memory: first sample %d KiB, at the end of the warm-up %s KiB, last %d KiB, peak %d KiB"
               % (samples[0][1], after_warm_up[0] if after_warm_up else "-", samples[-1][1], max(k for _, k in samples)))
