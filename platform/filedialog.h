@@ -11,6 +11,8 @@ public:
     std::string Title = "Open";
     // The chosen file's full path after Execute returned true.
     std::string FileName;
+    // The dialog program; empty means "skylumen-open-dialog" beside the running executable.
+    std::string Program;
 
     // Runs the dialog in the working directory and waits for the user. True with FileName set
     // when a file was chosen, false when cancelled. Throws std::runtime_error when no dialog

@@ -96,6 +96,28 @@ class ViewerPanoramaTest(unittest.TestCase):
         second.wait_exit()
         self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after SIGINT")
 
+    def test_an_open_dialog_ends_with_the_viewer_however_it_ends(self):
+        """The dialog runs as its own program: when the viewer ends while it is open, by SIGTERM
+        (its private directory removed as well) or by SIGKILL, the dialog goes too."""
+        self.face_files()
+        harness.key(self.window, "ctrl+F1")
+        self.viewer.window(harness.OPEN_DIALOG_TITLE)
+        os.kill(self.viewer.process.pid, signal.SIGTERM)
+        self.viewer.wait_exit()
+        harness.wait_until(lambda: not harness.find_windows(harness.OPEN_DIALOG_TITLE),
+                           what="the open dialog to close after SIGTERM")
+        self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after SIGTERM")
+
+        second = Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir})
+        second.__enter__()
+        self.addCleanup(second.__exit__, None, None, None)
+        harness.key(second.main_window(), "ctrl+F1")
+        second.window(harness.OPEN_DIALOG_TITLE)
+        os.kill(second.process.pid, signal.SIGKILL)
+        second.wait_exit()
+        harness.wait_until(lambda: not harness.find_windows(harness.OPEN_DIALOG_TITLE),
+                           what="the open dialog to close after SIGKILL")
+
 
 class SklToolTest(unittest.TestCase):
     def setUp(self):

@@ -1,0 +1,147 @@
+// The open dialog's side in the viewer: how it runs the dialog program and reads its answer
+// (stand-in programs written by the test give each kind of answer), and the real dialog
+// program's failure when no display can be opened.
+#include "platform/filedialog.h"
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+// Writes an executable shell script and gives its path.
+std::string writeProgram(const std::string& directory, const std::string& name, const std::string& body) {
+    std::string path = directory + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0700);
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Answer {
+    const char* name;
+    const char* body;
+    bool chosen;
+    const char* fileName;  // when chosen
+    const char* error;     // a part of the exception's message, when it must throw
+};
+
+TEST(OpenDialog, ReadsEachKindOfAnswerFromTheDialogProgram) {
+    const std::string directory = testsupport::makeTempDir();
+    const Answer answers[] = {
+        {"chosen", "printf '/home/an example/Ansicht \\303\\274ber.skl\\n'; exit 0", true,
+         "/home/an example/Ansicht \xc3\xbc" "ber.skl\n", nullptr},
+        {"cancelled", "exit 1", false, nullptr, nullptr},
+        {"failed", "echo 'starting' >&2; echo 'Cannot show the file dialog: no screen.' >&2; exit 2", false, nullptr,
+         "Cannot show the file dialog: no screen."},
+        {"silent failure", "exit 3", false, nullptr, "ended with status 3"},
+        {"killed", "kill -9 $$", false, nullptr, "ended by signal 9"},
+        {"no name", "exit 0", false, nullptr, "gave no file name"},
+        {"flood", "head -c 3000000 /dev/zero; exit 0", false, nullptr, "gave more than a file name"},
+    };
+    for (const Answer& answer : answers) {
+        platform::OpenDialog dialog;
+        dialog.FileName = "before";
+        dialog.Program = writeProgram(directory, "answer", answer.body);
+        if (answer.error) {
+            try {
+                dialog.Execute();
+                ADD_FAILURE() << answer.name << ": expected an error with \"" << answer.error << "\", got none";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find(answer.error), std::string::npos)
+                    << answer.name << ": expected \"" << answer.error << "\", got \"" << error.what() << "\"";
+            }
+            EXPECT_EQ(dialog.FileName, "before") << answer.name;
+            continue;
+        }
+        bool chosen = false;
+        EXPECT_NO_THROW(chosen = dialog.Execute()) << answer.name;
+        EXPECT_EQ(chosen, answer.chosen) << answer.name;
+        EXPECT_EQ(dialog.FileName, answer.chosen ? answer.fileName : "before") << answer.name;
+    }
+}
+
+TEST(OpenDialog, GivesTitleAndFilterAsTheyAreAndRunsInTheWorkingDirectory) {
+    const std::string directory = testsupport::makeTempDir();
+    const std::string record = directory + "/arguments";
+    platform::OpenDialog dialog;
+    dialog.Title = "Open a panorama; $(not run)";
+    dialog.Filter = "Panoramas (*.skl)|*.skl;*.SKL|All files|*";
+    dialog.Program = writeProgram(directory, "record",
+                                  "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + record +
+                                      "'; pwd >> '" + record + "'; exit 1");
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    bool chosen = dialog.Execute();
+    ASSERT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_FALSE(chosen);
+    char* resolved = realpath(directory.c_str(), nullptr);
+    const std::string expected = "--title\nOpen a panorama; $(not run)\n--filter\nPanoramas (*.skl)|*.skl;*.SKL|All files|*\n" +
+                                 std::string(resolved) + "\n";
+    std::free(resolved);
+    EXPECT_EQ(readFile(record), expected);
+}
+
+// A process the dialog program started may keep its output open after the program ended: the
+// answer counts when the program ends, not when the last holder lets go of the pipe.
+TEST(OpenDialog, AnswersWhenTheProgramEndsThoughAProcessItStartedHoldsItsOutput) {
+    const std::string directory = testsupport::makeTempDir();
+    const std::string record = directory + "/holder";
+    platform::OpenDialog dialog;
+    dialog.Program = writeProgram(directory, "answer", "sleep 60 & echo $! > '" + record + "'; printf '/a.skl'; exit 0");
+    bool chosen = false;
+    EXPECT_NO_THROW(chosen = dialog.Execute());
+    const pid_t holder = pid_t(std::atol(readFile(record).c_str()));
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(kill(holder, 0), 0) << "the process holding the output had ended before the answer was taken";
+    kill(holder, SIGKILL);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog.FileName, "/a.skl");
+}
+
+TEST(OpenDialog, AMissingProgramIsAnError) {
+    platform::OpenDialog dialog;
+    dialog.Program = testsupport::makeTempDir() + "/no-such-program";
+    try {
+        dialog.Execute();
+        FAIL() << "expected an error, got none";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot be run"), std::string::npos) << "got \"" << error.what() << "\"";
+    }
+}
+
+// The real dialog program, pointed at a display that does not exist.
+TEST(OpenDialog, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedWayland = wayland ? wayland : "";
+    setenv("DISPLAY", ":4999", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    platform::OpenDialog dialog;
+    dialog.Program = SKYLUMEN_OPEN_DIALOG_PROGRAM;
+    std::string message = "no error";
+    try {
+        dialog.Execute();
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    EXPECT_EQ(message, "Cannot show the file dialog: the display cannot be opened.");
+}
+
+}  // namespace
