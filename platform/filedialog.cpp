@@ -95,8 +95,8 @@ bool readSome(int source, std::string& text) {
 // Collects the program's output and error text until it ends, and gives its wait status.
 // The pipes are read without blocking, and the program's end is looked for as well as the
 // pipes' ends: a helper process the toolkit started may hold the pipes open after the
-// program itself ended. Stops early, with `tooLong` set and the program killed, when the
-// output passes the limit.
+// program itself ended. Stops early, with `tooLong` set and the program killed, when either
+// text passes the limit.
 int collect(pid_t child, int output, int errors, std::string& outputText, std::string& errorText, bool& tooLong) {
     fcntl(output, F_SETFL, O_NONBLOCK);
     fcntl(errors, F_SETFL, O_NONBLOCK);
@@ -109,7 +109,7 @@ int collect(pid_t child, int output, int errors, std::string& outputText, std::s
         for (int i = 0; i < 2; ++i) {
             if (watched[i].fd >= 0 && watched[i].revents != 0 && !readSome(watched[i].fd, *texts[i])) watched[i].fd = -1;
         }
-        if (outputText.size() > outputLimit) {
+        if (outputText.size() > outputLimit || errorText.size() > outputLimit) {
             tooLong = true;
             kill(child, SIGKILL);
         }
@@ -121,7 +121,7 @@ int collect(pid_t child, int output, int errors, std::string& outputText, std::s
             for (int i = 0; i < 2; ++i) {
                 if (watched[i].fd >= 0) readSome(watched[i].fd, *texts[i]);
             }
-            if (outputText.size() > outputLimit) tooLong = true;
+            if (outputText.size() > outputLimit || errorText.size() > outputLimit) tooLong = true;
             return status;
         }
     }
@@ -157,17 +157,17 @@ bool OpenDialog::Execute() {
     std::string answer, message;
     bool tooLong = false;
     int status = collect(child, output.ends[0], errors.ends[0], answer, message, tooLong);
-    if (tooLong) throw dialogError("its program gave more than a file name.");
+    if (tooLong) throw dialogError("its program wrote far more than a file name.");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return false;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         if (answer.empty()) throw dialogError("its program gave no file name.");
         FileName = answer;
         return true;
     }
-    // The program's own message already says what could not be shown.
-    if (!lastLine(message).empty()) throw std::runtime_error(lastLine(message));
     if (WIFSIGNALED(status))
         throw dialogError("its program was ended by signal " + std::to_string(WTERMSIG(status)) + ".");
+    // The program's own message already says what could not be shown.
+    if (!lastLine(message).empty()) throw std::runtime_error(lastLine(message));
     throw dialogError("its program ended with status " + std::to_string(WEXITSTATUS(status)) + ".");
 }
 

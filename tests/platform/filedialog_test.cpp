@@ -46,9 +46,10 @@ TEST(OpenDialog, ReadsEachKindOfAnswerFromTheDialogProgram) {
         {"failed", "echo 'starting' >&2; echo 'Cannot show the file dialog: no screen.' >&2; exit 2", false, nullptr,
          "Cannot show the file dialog: no screen."},
         {"silent failure", "exit 3", false, nullptr, "ended with status 3"},
-        {"killed", "kill -9 $$", false, nullptr, "ended by signal 9"},
         {"no name", "exit 0", false, nullptr, "gave no file name"},
-        {"flood", "head -c 3000000 /dev/zero; exit 0", false, nullptr, "gave more than a file name"},
+        {"flood", "head -c 3000000 /dev/zero; exit 0", false, nullptr, "wrote far more than a file name"},
+        {"error flood", "head -c 3000000 /dev/zero >&2; exit 2", false, nullptr, "wrote far more than a file name"},
+        {"killed after warnings", "echo 'a warning' >&2; kill -9 $$", false, nullptr, "ended by signal 9"},
     };
     for (const Answer& answer : answers) {
         platform::OpenDialog dialog;
