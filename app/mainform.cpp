@@ -188,8 +188,8 @@ void TorbMain::renderFrame() {
     if (!redrawNeeded && !drawEveryTick && signature == drawnSignature) {
         gl->stopFrameClock();
         // After a little more than a second at rest, what the activity before freed (a
-        // loaded panorama's file and decode buffers, the file dialog, the driver's work for
-        // other sizes) goes back to the system, so a long session does not keep it resident.
+        // loaded panorama's file and decode buffers, the driver's work for other sizes) goes
+        // back to the system, so a long session does not keep it resident.
         // Not on the load path itself: the pages would be faulted in again at once.
         if (ticksAtRest < restTicksBeforeTrim && ++ticksAtRest == restTicksBeforeTrim) platform::returnFreeHeapToSystem();
         return;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include "platform/programpath.h"
 
@@ -26,9 +27,8 @@ const char* const dialogProgramName = "skylumen-open-dialog";
 const size_t outputLimit = 1 << 20;
 
 std::string besideThisProgram(const std::string& name) {
-    std::string self = programPath();
-    size_t slash = self.rfind('/');
-    return slash == std::string::npos ? std::string() : self.substr(0, slash + 1) + name;
+    std::filesystem::path self = programPath();
+    return self.empty() ? std::string() : self.replace_filename(name).string();
 }
 
 std::runtime_error dialogError(const std::string& reason) {

@@ -90,6 +90,27 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition
 _TREE_LINE = re.compile(r'^\s*(0x[0-9a-f]+) "((?:[^"\\]|\\.)*)":')
 
 
+def cpu_seconds(pid):
+    """User and system time of all the process's threads, or None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rpartition(")")[2].split()
+    except FileNotFoundError:
+        return None
+    # Fields 14 and 15 of the line; the split starts at field 3, the one after the name.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds):
+    """The share of one core the process uses over the next `seconds` (0 when it is gone)."""
+    before, started = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    after = cpu_seconds(pid)
+    if before is None or after is None:
+        return 0.0
+    return (after - before) / (time.monotonic() - started)
+
+
 def list_windows():
     """(id, title) of every named window on the display."""
     # A window that goes away while the tree is read makes xwininfo fail: read it again.

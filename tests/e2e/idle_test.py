@@ -95,16 +95,7 @@ class IdleDrawingTest(unittest.TestCase):
         with Viewer(working_dir=self.folder) as viewer:
             viewer.main_window()
             time.sleep(FADE_IN)
-            ticks = os.sysconf("SC_CLK_TCK")
-
-            def cpu_seconds():
-                with open("/proc/%d/stat" % viewer.process.pid) as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-                return (int(fields[11]) + int(fields[12])) / ticks
-
-            before, started = cpu_seconds(), time.monotonic()
-            time.sleep(4.0)
-            share = (cpu_seconds() - before) / (time.monotonic() - started)
+            share = harness.cpu_share(viewer.process.pid, 4.0)
             # A generous bound: drawing on every tick costs tens of percent of a core here.
             self.assertLess(share, 0.05, "the viewer at rest used %.1f %% of a core" % (share * 100))
 

@@ -59,25 +59,6 @@ def memory_status(pid):
     return fields
 
 
-def cpu_seconds(pid):
-    """User and system time of all the process's threads, or None when it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            fields = stat.read().rpartition(")")[2].split()
-    except FileNotFoundError:
-        return None
-    # Fields 14 and 15 of the line; the split starts at field 3, the one after the name.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def cpu_share(pid, seconds=1.5):
-    """The share of one core the process used over the next `seconds`."""
-    before = cpu_seconds(pid)
-    time.sleep(seconds)
-    after = cpu_seconds(pid)
-    return 0.0 if before is None or after is None else (after - before) / seconds
-
-
 def resident_kib(pid):
     status = memory_status(pid)
     return status.get("VmRSS") if status else None
@@ -268,7 +249,7 @@ class Session:
         self.load()
         self.recover()
         time.sleep(REST_AFTER_LOAD_SECONDS)
-        if cpu_share(self.viewer.process.pid) > BUSY_SHARE:
+        if harness.cpu_share(self.viewer.process.pid, 1.5) > BUSY_SHARE:
             self.stop_playing()
 
     def stop_playing(self):
@@ -286,7 +267,7 @@ class Session:
             harness.click(self.window, width // 2, height - 1 - (height // 2 + 80))
             time.sleep(1.0)
             self.recover()
-            if cpu_share(self.viewer.process.pid) <= BUSY_SHARE:
+            if harness.cpu_share(self.viewer.process.pid, 1.5) <= BUSY_SHARE:
                 self.stopped_playing += 1
                 time.sleep(TRIM_AFTER_REST_SECONDS)
                 return
