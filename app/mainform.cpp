@@ -11,14 +11,16 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include "app/controlbar.h"
 #include "app/framesignature.h"
+#include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
+#include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
+#include "core/widepath.h"
 #include "document/universe.h"
-#include "document/widepath.h"
 #include "gl/myopengl.h"
-#include "gl/paintablepanel.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "materials/materialmanager.h"
@@ -28,7 +30,6 @@
 #include "platform/glwindow.h"
 #include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
-#include "sgui/controlbar.h"
 #include "sgui/sgui.h"
 
 TorbMain* orbMain = nullptr;
@@ -80,6 +81,7 @@ TorbMain::TorbMain()
     : platform::Form(resource().text(formName, "Caption", applicationTitle),
                      resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)) {
     orbMain = this;
+    setToolCameraSource([] { return universe()->camera; });
     drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
     exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
     loadComponentsFromResource();
@@ -90,6 +92,14 @@ TorbMain::TorbMain()
 
 TorbMain::~TorbMain() {
     FormDestroy();
+    // The drawing window goes with the form: its context is deleted first, and the GL owner,
+    // which outlives every window, must not keep pointing at either.
+    TMyOpenGL* gl = glOwner();
+    if (glWindow && gl->window == glWindow) {
+        gl->releaseContext();
+        gl->attachWindow(nullptr);
+        gl->contextReady = false;
+    }
     delete panel;
     panel = nullptr;
     if (orbMain == this) orbMain = nullptr;

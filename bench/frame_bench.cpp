@@ -13,8 +13,8 @@
 #include <thread>
 #include "app/mainform.h"
 #include "bench/floorwork.h"
+#include "core/widepath.h"
 #include "document/universe.h"
-#include "document/widepath.h"
 #include "gl/myopengl.h"
 #include "platform/application.h"
 #include "platform/glwindow.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "tools/jpegencoder.h"
+#include "images/jpegencoder.h"
 
 namespace {
 

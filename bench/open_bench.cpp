@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 #include "bench/floorwork.h"
+#include "core/widepath.h"
 #include "document/universe.h"
-#include "document/widepath.h"
 #include "materials/materialmanager.h"
 #include "platform/glwindow.h"
 

@@ -2,7 +2,7 @@
 // overlay buttons, and the projection and view matrices loaded once per frame.
 // The field of view and the drawn direction are smoothed values bound by name.
 #include "camera/camera.h"
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include "gl/viewmatrices.h"
 
 namespace {

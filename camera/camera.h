@@ -2,7 +2,7 @@
 // projection and view set-up, and the motion operations of the input tools.
 #pragma once
 #include <optional>
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 
 class TCamera {
 public:

@@ -1,16 +1,22 @@
 // The arrow tool: mouse drags turn, pan or zoom the scene root's camera; the wheel zooms.
 #include "camera/toolarrow.h"
-#include "document/universe.h"
+#include "camera/camera.h"
 
 namespace {
+ToolCameraSource cameraSource = nullptr;
+
+TCamera* toolCamera() { return cameraSource ? cameraSource() : nullptr; }
+
 const int ctrlKey = 2;
 const int leftButton = 1, rightButton = 2, middleButton = 4;
 }  // namespace
 
+void setToolCameraSource(ToolCameraSource source) { cameraSource = source; }
+
 void TToolArrow::drag(int x, int y, int dx, int dy, int modifiers, int buttons) {
     (void)x;
     (void)y;
-    TCamera* camera = universe()->camera;
+    TCamera* camera = toolCamera();
     if (!camera) return;
     // Three independent tests: one call can both rotate and pan, and the window calls
     // once per held button, so two buttons apply their motions twice.
@@ -20,7 +26,7 @@ void TToolArrow::drag(int x, int y, int dx, int dy, int modifiers, int buttons) 
 }
 
 void TToolArrow::wheel(int step) {
-    TCamera* camera = universe()->camera;
+    TCamera* camera = toolCamera();
     if (!camera) return;
     camera->zoom(float(step * 0.1));
 }

@@ -2,6 +2,13 @@
 #pragma once
 #include "camera/tool.h"
 
+class TCamera;
+
+// Where the tools find the camera they move; the viewer hands down its scene root's camera.
+// Tools do nothing while no source is set or the source answers null.
+using ToolCameraSource = TCamera* (*)();
+void setToolCameraSource(ToolCameraSource source);
+
 class TToolArrow : public ITool {
 public:
     std::string name() override { return "Arrow"; }

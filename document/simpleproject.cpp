@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <fstream>
 #include <vector>
-#include "document/cubefaces.h"
-#include "document/panoramatable.h"
-#include "document/widepath.h"
+#include "core/cubefaces.h"
+#include "core/panoramatable.h"
+#include "core/widepath.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 

@@ -2,7 +2,7 @@
 // to the smoothed value "blackout", sets the two lights and draws the scene and the overlay.
 #include "document/universe.h"
 #include <GL/gl.h>
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "sgui/sgui.h"

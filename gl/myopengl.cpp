@@ -2,9 +2,8 @@
 // clearing and the buffer swap.
 #include "gl/myopengl.h"
 #include <GL/gl.h>
-#include "platform/glwindow.h"
+#include "platform/drawingsurface.h"
 #include "platform/ticks.h"
-#include "sgui/sgui.h"
 
 TMyOpenGL* glOwner() {
     // Lives until the process ends.
@@ -17,7 +16,7 @@ void TMyOpenGL::releaseContext() {
     renderingContext = nullptr;
 }
 
-void TMyOpenGL::attachWindow(platform::GLWindow* drawingWindow) { window = drawingWindow; }
+void TMyOpenGL::attachWindow(platform::DrawingSurface* drawingWindow) { window = drawingWindow; }
 
 void TMyOpenGL::createContext() {
     contextReady = setUpPixelFormat();
@@ -78,13 +77,13 @@ void TMyOpenGL::swap() {
 void TMyOpenGL::startFrameClock() {
     tickNow = platform::tickCount();
     inFrame = true;
-    guiManager()->tick();
+    if (frameTick) frameTick();
 }
 
 void TMyOpenGL::resetFrameClock() {
     tickPrevious = tickNow = 0;
     inFrame = false;
-    guiManager()->tick();
+    if (frameTick) frameTick();
 }
 
 void TMyOpenGL::stopFrameClock() {

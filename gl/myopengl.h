@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform { class GLWindow; }
+namespace platform { class DrawingSurface; }
 
 // What is asked of the pixel format: double-buffered RGBA 8-8-8-8, depth 16, no stencil.
 struct PixelFormatRequest {
@@ -19,7 +19,7 @@ struct PixelFormatRequest {
 class TMyOpenGL {
 public:
     void releaseContext();
-    void attachWindow(platform::GLWindow* window);
+    void attachWindow(platform::DrawingSurface* window);
     void createContext();
     bool setUpPixelFormat();
     void setViewport(int width, int height);
@@ -37,7 +37,7 @@ public:
     std::string contextError;
 
     void* renderingContext = nullptr;           // the platform's GL context, null until created
-    platform::GLWindow* window = nullptr;       // the drawing window, null until attached
+    platform::DrawingSurface* window = nullptr;  // the drawing surface, null until attached
     int surfaceWidth = 0;
     int surfaceHeight = 0;
     int pixelFormat = 0;                        // the platform's number of the format set, 0 before
@@ -46,6 +46,10 @@ public:
     bool inFrame = false;
     PixelFormatRequest pixelFormatDescriptor;
     bool contextReady = false;
+
+    // Called when a frame clock starts or is reset: the overlay ticks its animations and held
+    // buttons there. Set by the overlay's manager when it is made; empty until then.
+    void (*frameTick)() = nullptr;
 };
 
 TMyOpenGL* glOwner();

@@ -1,6 +1,6 @@
 // Loads the projection and view matrices that the camera computes its parameters for.
 #pragma once
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 
 // Replaces the projection matrix with a perspective one (vertical field of view in degrees).
 void loadPerspectiveProjection(double fieldOfView, double aspect, double nearPlane, double farPlane);

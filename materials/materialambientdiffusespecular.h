@@ -1,7 +1,7 @@
 // A lit material with ambient, diffuse and specular terms and an optional texture.
 #pragma once
+#include "core/cadtypes.h"
 #include "materials/material.h"
-#include "scene/cadtypes.h"
 
 class TMaterialAmbientDiffuseSpecular : public TMaterial {
 public:

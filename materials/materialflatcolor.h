@@ -1,7 +1,7 @@
 // An unlit, untextured colour: the overlay's text.
 #pragma once
+#include "core/cadtypes.h"
 #include "materials/material.h"
-#include "scene/cadtypes.h"
 
 class TMaterialFlatColor : public TMaterial {
 public:

@@ -8,10 +8,10 @@
 #include <ctime>
 #include <stdexcept>
 #include <vector>
-#include "materials/imagefile.h"
+#include "images/imagefile.h"
+#include "images/pngimage.h"
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
-#include "materials/pngimage.h"
 #include "platform/resources.h"
 
 int textureReloadTime = 0;

@@ -3,7 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
-#include "materials/decodedimage.h"
+#include "images/decodedimage.h"
 #include "materials/material.h"
 
 class TMaterialManager {

@@ -4,35 +4,27 @@
 // holds (each frame clears to alpha 0).
 #pragma once
 #include <string>
+#include "platform/drawingsurface.h"
 
 namespace platform {
 
-struct PixelFormat {
-    int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
-    int depthBits = 16;
-    int stencilBits = 0;
-    bool doubleBuffer = true;
-};
-
-class GLWindow {
+class GLWindow : public DrawingSurface {
 public:
     // Opens the window (hidden when asked) at the given client size, centred on the screen;
     // throws FatalError with the reason when no window can be made.
     GLWindow(const std::string& title, int width, int height, bool hidden);
-    ~GLWindow();
+    ~GLWindow() override;
     GLWindow(const GLWindow&) = delete;
     GLWindow& operator=(const GLWindow&) = delete;
 
-    // Creates an OpenGL context with the closest available format to `format` and makes it
-    // current; returns null when none can be made. The context stays current afterwards.
-    void* createContext(const PixelFormat& format);
-    void deleteContext(void* context);
-    void swapBuffers();
+    void* createContext(const PixelFormat& format) override;
+    void deleteContext(void* context) override;
+    void swapBuffers() override;
     void clientSize(int& width, int& height) const;
     void setClientSize(int width, int height);
-    std::string lastError() const { return error; }
-    // The platform's number of the window's pixel format (the X visual id), 0 when unknown.
-    int pixelFormatId() const { return visualId; }
+    std::string lastError() const override { return error; }
+    // The X visual id of the window, 0 when unknown.
+    int pixelFormatId() const override { return visualId; }
 
     // The window's number among the program's windows (what input events carry).
     unsigned id() const;

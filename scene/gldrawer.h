@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "core/cadtypes.h"
 #include "materials/material.h"
-#include "scene/cadtypes.h"
 
 extern int fontListBase;
 extern float charWidths[256];

@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 #include <vector>
+#include "core/cadtypes.h"
 #include "gl/glrenderable.h"
-#include "scene/cadtypes.h"
 #include "scene/tgrobject.h"
 
 class Tgr3dGeometry : public TgrObject, public IGLRenderable {

@@ -28,7 +28,12 @@ int loadOverlayTexture(const std::string& name) {
 }  // namespace
 
 TSimpleGUIManager* guiManager() {
-    if (!theManager) theManager = new TSimpleGUIManager();
+    if (!theManager) {
+        theManager = new TSimpleGUIManager();
+        // Every frame clock start ticks the overlay from here on, recreating the manager
+        // if it was destroyed meanwhile.
+        glOwner()->frameTick = [] { guiManager()->tick(); };
+    }
     return theManager;
 }
 

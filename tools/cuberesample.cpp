@@ -7,7 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
-#include "document/cubefaces.h"
+#include "core/cubefaces.h"
 
 namespace {
 

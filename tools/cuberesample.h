@@ -13,7 +13,7 @@
 // so no seam appears. Rows are shared among worker threads.
 #pragma once
 #include <vector>
-#include "tools/imagecodecs.h"
+#include "images/imagecodecs.h"
 
 // The face size `skl from-equirect` picks for an equirectangular image `width` pixels wide: the
 // power of two nearest to width / pi (nearest on a log scale), from 1 to 4096.

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <exception>
 #include <thread>
-#include "document/cubefaces.h"
-#include "tools/jpegencoder.h"
+#include "core/cubefaces.h"
+#include "images/jpegencoder.h"
 
 namespace {
 

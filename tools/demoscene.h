@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 
 struct DemoColour {
     double red, green, blue;  // 0..1

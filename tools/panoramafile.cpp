@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include "materials/jpegimage.h"
+#include "images/jpegimage.h"
 
 namespace {
 // Large enough for any face a texture can take; the decoder refuses larger ones.

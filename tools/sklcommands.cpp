@@ -10,10 +10,10 @@
 #include <exception>
 #include <map>
 #include <thread>
+#include "images/imagecodecs.h"
+#include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
 #include "tools/demoscene.h"
-#include "tools/imagecodecs.h"
-#include "tools/jpegencoder.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
 #include "tools/viewrender.h"

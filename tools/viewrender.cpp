@@ -4,9 +4,9 @@
 #include <GL/glext.h>
 #include <cmath>
 #include <stdexcept>
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
+#include "core/widepath.h"
 #include "document/universe.h"
-#include "document/widepath.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "platform/headlesscontext.h"

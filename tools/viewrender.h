@@ -3,8 +3,8 @@
 // headless OpenGL context.
 #pragma once
 #include <string>
-#include "scene/cadtypes.h"
-#include "tools/imagecodecs.h"
+#include "core/cadtypes.h"
+#include "images/imagecodecs.h"
 
 struct ViewRequest {
     double yaw = 0;    // degrees; 0 is the viewer's start view, positive turns right

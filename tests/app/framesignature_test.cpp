@@ -13,7 +13,7 @@
 #include "app/framesignature.h"
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include "document/universe.h"
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"

@@ -7,13 +7,14 @@
 #include <memory>
 #include <stdexcept>
 #include "app/mainform.h"
+#include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
 #include "camera/tool.h"
 #include "camera/toolmanager.h"
 #include "gl/myopengl.h"
-#include "gl/paintablepanel.h"
 #include "gl/viewparameters.h"
 #include "platform/application.h"
+#include "platform/glwindow.h"
 #include "sgui/sgui.h"
 #include "tests/support/gl_test_context.h"
 
@@ -237,4 +238,23 @@ TEST(SharedGlobals, OneObjectWithTheInitialFlags) {
     EXPECT_TRUE(fresh.barShown);
     EXPECT_FALSE(fresh.playing) << "the automatic rotation is off at every start";
     EXPECT_EQ(sharedGlobals(), sharedGlobals());
+}
+
+TEST(MainFormLifetime, ClosingTheWindowLeavesTheGLOwnerWithoutItsWindowOrContext) {
+    platform::application().initialize();
+    auto* closing = new TorbMain();
+    closing->FormActivate();
+    TMyOpenGL* gl = glOwner();
+    ASSERT_TRUE(gl->contextReady) << gl->contextError;
+    ASSERT_EQ(gl->window, static_cast<platform::DrawingSurface*>(closing->glWindow));
+    delete closing;
+    EXPECT_EQ(gl->window, nullptr) << "the GL owner still points at the closed window";
+    EXPECT_EQ(gl->renderingContext, nullptr) << "the closed window's context was not deleted";
+    EXPECT_FALSE(gl->contextReady);
+    // A window made afterwards sets OpenGL up again on its own surface.
+    auto* next = new TorbMain();
+    next->FormActivate();
+    EXPECT_TRUE(gl->contextReady) << gl->contextError;
+    EXPECT_EQ(gl->window, static_cast<platform::DrawingSurface*>(next->glWindow));
+    delete next;
 }

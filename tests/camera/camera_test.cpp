@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 #include "camera/camera.h"
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include "document/universe.h"
 #include "platform/programpath.h"
 #include "tests/support/gl_test_context.h"
@@ -37,6 +37,7 @@ TCamera* freshSceneCamera() {
 
 class ArrowTool : public ::testing::Test {
 protected:
+    void SetUp() override { setToolCameraSource([] { return universe()->camera; }); }
     void TearDown() override { getInertia(); }
     TToolArrow tool;
 };

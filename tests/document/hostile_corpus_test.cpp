@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "core/widepath.h"
 #include "document/simpleproject.h"
-#include "document/widepath.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"

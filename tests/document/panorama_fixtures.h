@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "tools/jpegencoder.h"
+#include "images/jpegencoder.h"
 #include "tools/panoramafile.h"
 
 namespace fixtures {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <set>
-#include "document/widepath.h"
+#include "core/widepath.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
-#include "camera/valueinertia.h"
-#include "document/cubefaces.h"
-#include "document/widepath.h"
+#include "core/cubefaces.h"
+#include "core/valueinertia.h"
+#include "core/widepath.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "platform/tempdir.h"

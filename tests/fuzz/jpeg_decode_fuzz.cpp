@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include "materials/decodedimage.h"
-#include "materials/jpegimage.h"
+#include "images/decodedimage.h"
+#include "images/jpegimage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "document/panoramatable.h"
+#include "core/panoramatable.h"
 
 namespace {
 

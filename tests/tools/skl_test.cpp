@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "document/cubefaces.h"
+#include "core/cubefaces.h"
+#include "core/widepath.h"
 #include "document/simpleproject.h"
-#include "document/widepath.h"
-#include "materials/jpegimage.h"
+#include "images/jpegencoder.h"
+#include "images/jpegimage.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/tools/sklrun.h"
 #include "tools/demoscene.h"
-#include "tools/jpegencoder.h"
 #include "tools/panoramafile.h"
 #include "tools/sklcommands.h"
-#include "tests/tools/sklrun.h"
 
 namespace {
 

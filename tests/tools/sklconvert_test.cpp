@@ -13,16 +13,16 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include "document/cubefaces.h"
+#include "core/cubefaces.h"
+#include "images/imagecodecs.h"
+#include "images/jpegencoder.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/tools/sklrun.h"
 #include "tools/cuberesample.h"
 #include "tools/demoscene.h"
-#include "tools/imagecodecs.h"
-#include "tools/jpegencoder.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
 #include "tools/sklcommands.h"
-#include "tests/tools/sklrun.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The panorama cube's face table and the direction of a point of a face image.
-#include "document/cubefaces.h"
+#include "core/cubefaces.h"
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

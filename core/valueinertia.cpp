@@ -1,6 +1,6 @@
 // The registry of named smoothed values: registration and re-binding by name, the
 // per-frame first-order lag step, and the one instance whose destruction empties it.
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 #include <cmath>
 
 inertiaMapType TValueInertia::inertiaMap;

@@ -1,5 +1,5 @@
 // The face table and the direction of each point of a face image.
-#include "document/cubefaces.h"
+#include "core/cubefaces.h"
 #include <gtest/gtest.h>
 #include <cmath>
 

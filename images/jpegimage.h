@@ -1,7 +1,7 @@
 // JPEG decoding for the texture loaders.
 #pragma once
 #include <string>
-#include "materials/decodedimage.h"
+#include "images/decodedimage.h"
 
 // Decodes the JPEG file `path` into 8-bit RGB rows, top row first. Grey-scale, CMYK and
 // YCCK images are converted to RGB. `reservedBytesPerPixel` 4 leaves room to add alpha

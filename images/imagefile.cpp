@@ -1,8 +1,8 @@
 // Picks the decoder of an image file by its extension.
-#include "materials/imagefile.h"
+#include "images/imagefile.h"
 #include <cctype>
 #include <stdexcept>
-#include "materials/jpegimage.h"
+#include "images/jpegimage.h"
 
 namespace {
 

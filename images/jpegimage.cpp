@@ -1,12 +1,12 @@
 // JPEG decoding with libjpeg. libjpeg reports fatal errors through a callback that must
 // not return; it long-jumps back here, out of C code only, and the C++ side throws after
 // libjpeg's state has been released, so no C++ frame is ever skipped by the jump.
-#include "materials/jpegimage.h"
+#include "images/jpegimage.h"
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
-#include "materials/jpegguard.h"
+#include "images/jpegguard.h"
 
 namespace {
 

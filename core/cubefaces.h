@@ -2,7 +2,7 @@
 // texture coordinate (s, t) of each (t = 0 is the top row of the face image), and the
 // direction from the cube's centre that each point of a face image shows.
 #pragma once
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 
 struct CubeCorner {
     double s, t;     // texture coordinate

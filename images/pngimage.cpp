@@ -1,6 +1,6 @@
 // PNG decoding with libpng's simplified reading interface, straight from memory into
 // the caller's row order.
-#include "materials/pngimage.h"
+#include "images/pngimage.h"
 #include <png.h>
 #include <stdexcept>
 

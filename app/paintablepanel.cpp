@@ -1,5 +1,5 @@
 // The drawing panel of the main window.
-#include "gl/paintablepanel.h"
+#include "app/paintablepanel.h"
 #include <utility>
 
 TPaintablePanel::TPaintablePanel(platform::Form* owner, TPaintEvent handler)

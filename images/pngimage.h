@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include "materials/decodedimage.h"
+#include "images/decodedimage.h"
 
 // Decodes the PNG held in `data` into 8-bit RGBA rows: palette, grey and 16-bit images
 // are converted, and alpha is 255 where the file has none. `hasTransparency` says

@@ -1,5 +1,5 @@
 // The size table of a ".skl" file and the copy of its images into face files.
-#include "document/panoramatable.h"
+#include "core/panoramatable.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

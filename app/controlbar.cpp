@@ -1,6 +1,6 @@
 // Owns the viewer's control bar: the popup bar, the arrow pad and the two corner buttons,
 // their animated placement and the handlers that the buttons and the overlay manager call.
-#include "sgui/controlbar.h"
+#include "app/controlbar.h"
 #include <string>
 #include "app/mainform.h"
 #include "app/sharedglobals.h"

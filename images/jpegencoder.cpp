@@ -1,6 +1,6 @@
 // JPEG encoding with libjpeg into memory. Fatal libjpeg errors long-jump back into the
 // plain C frame that called libjpeg; the C++ side throws only after libjpeg's state is released.
-#include "tools/jpegencoder.h"
+#include "images/jpegencoder.h"
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>

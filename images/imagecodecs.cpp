@@ -1,6 +1,6 @@
 // JPEG reading and PNG writing in memory. libjpeg's fatal errors long-jump back into the plain
 // C frame that called it; the C++ side throws only after libjpeg's state has been released.
-#include "tools/imagecodecs.h"
+#include "images/imagecodecs.h"
 #include <csetjmp>
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include "materials/jpegguard.h"
+#include "images/jpegguard.h"
 #include <png.h>
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
-#include "camera/valueinertia.h"
+#include "core/valueinertia.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // and the held arrow and zoom buttons moving the camera at a frame-rate independent speed.
 #include <cmath>
 #include <numeric>
+#include "app/controlbar.h"
 #include "camera/camera.h"
 #include "document/universe.h"
-#include "sgui/controlbar.h"
 #include "tests/sgui/overlay_fixture.h"
 
 using namespace overlaytest;

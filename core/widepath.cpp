@@ -1,6 +1,6 @@
 // UTF-8 and wide strings through the C library's UTF-8 locale, used privately by the calling
 // thread so the process locale does not matter.
-#include "document/widepath.h"
+#include "core/widepath.h"
 #include <locale.h>
 #include <cwchar>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Fatal libjpeg errors long-jump back into the plain C frame that called libjpeg, with the
 // message kept; nothing here may return to libjpeg after a fatal error.
-#include "materials/jpegguard.h"
+#include "images/jpegguard.h"
 #include <jerror.h>
 
 namespace {

@@ -1,5 +1,5 @@
 // Free arithmetic on the vector value types; everything is done in double precision.
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 #include <cmath>
 
 TCADVec3 sum(const TCADVec3& a, const TCADVec3& b) { return TCADVec3(a.x + b.x, a.y + b.y, a.z + b.z); }

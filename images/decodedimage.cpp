@@ -1,7 +1,7 @@
 // Size guards and in-place pixel layout changes shared by the image decoders and the
 // texture loaders. The layout changes work inside the one pixel buffer, so converting an
 // image for upload makes no second full-size copy.
-#include "materials/decodedimage.h"
+#include "images/decodedimage.h"
 #include <new>
 #include <stdexcept>
 

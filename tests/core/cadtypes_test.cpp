@@ -1,7 +1,7 @@
 // Vector operations and the face record.
 #include <gtest/gtest.h>
 #include <cmath>
-#include "scene/cadtypes.h"
+#include "core/cadtypes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Wide and UTF-8 paths.
-#include "document/widepath.h"
+#include "core/widepath.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include "materials/jpegimage.h"
+#include "images/jpegimage.h"
 
 namespace {
 

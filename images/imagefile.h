@@ -1,7 +1,7 @@
 // Image files for the texture loaders, decoded by the decoder that their extension names.
 #pragma once
 #include <string>
-#include "materials/decodedimage.h"
+#include "images/decodedimage.h"
 
 // Decodes `path` into 8-bit RGB rows, top row first. The decoder is chosen by the file
 // name's extension without regard to letter case: ".jpg" and ".jpeg" are JPEG; any other

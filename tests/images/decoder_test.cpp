@@ -4,10 +4,10 @@
 #include <png.h>
 #include <stdexcept>
 #include <string>
-#include "materials/decodedimage.h"
-#include "materials/imagefile.h"
-#include "materials/jpegimage.h"
-#include "materials/pngimage.h"
+#include "images/decodedimage.h"
+#include "images/imagefile.h"
+#include "images/jpegimage.h"
+#include "images/pngimage.h"
 #include "tests/materials/test_images.h"
 #include "tests/support/gl_test_context.h"
 
