@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "platform/fatalerror.h"
@@ -66,8 +67,16 @@ void initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Keep the desktop compositor on: a viewer must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        throw FatalError(std::string("Cannot open the display: ") + SDL_GetError());
+    // Windows and contexts are made through X11 (GLX visuals, the display connection's wait),
+    // so no other video driver is tried: without a display, or with one that cannot be
+    // reached, start-up fails at once with the reason instead of running with no window.
+    // SDL_VIDEODRIVER in the environment still takes precedence over this hint.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        std::string which = display && *display ? std::string(" \"") + display + "\"" : std::string(" (DISPLAY is not set)");
+        throw FatalError("Cannot open the display" + which + ": " + SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(reportXError);
     // Load the GL library before any context call, as the pixel format needs it.
