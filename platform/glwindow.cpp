@@ -72,6 +72,9 @@ void initVideo() {
     // reached, start-up fails at once with the reason instead of running with no window.
     // SDL_VIDEODRIVER in the environment still takes precedence over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // The click that brings the window to the front also acts (a button, the background, the
+    // start of a drag), as on every desktop window; SDL would drop it otherwise.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         std::string which = display && *display ? std::string(" \"") + display + "\"" : std::string(" (DISPLAY is not set)");
