@@ -2,6 +2,7 @@
 // overlay buttons, and the projection and view matrices loaded once per frame.
 // The field of view and the drawn direction are smoothed values bound by name.
 #include "camera/camera.h"
+#include <cmath>
 #include "core/valueinertia.h"
 #include "gl/viewmatrices.h"
 
@@ -52,17 +53,21 @@ double TCamera::fieldOfView(bool smoothed) const {
     return fov;
 }
 
-void TCamera::updateUp() {
-    TCADVec3 right = cross(viewDirection, TCADVec3(0.0, 0.0, 1.0));
-    if (length(right) < 0.001) {
-        // Looking straight up or down: any horizontal up will do.
-        up = TCADVec3(0.0, 1.0, 0.0);
-        return;
-    }
-    // Rebuilt from world Z every time, so the horizon stays level and the picture upright.
-    up = cross(right, viewDirection);
+namespace {
+// The up vector that keeps the horizon level for a view along `direction`: rebuilt from world
+// Z every time, so the picture stays upright.
+TCADVec3 uprightUp(const TCADVec3& direction) {
+    TCADVec3 right = cross(direction, TCADVec3(0.0, 0.0, 1.0));
+    // Looking straight up or down: any horizontal up will do. The view's limit keeps the
+    // camera's own directions away from here.
+    if (length(right) < 0.001) return TCADVec3(0.0, 1.0, 0.0);
+    TCADVec3 up = cross(right, direction);
     normalize(up);
+    return up;
 }
+}  // namespace
+
+void TCamera::updateUp() { up = uprightUp(viewDirection); }
 
 void TCamera::rotate(float a, float b) {
     if (freeLook) {
@@ -86,12 +91,35 @@ void TCamera::rotate(float a, float b) {
     updateUp();
 }
 
+TCADVec3 TCamera::limitElevation(const TCADVec3& wanted, const TCADVec3& before) {
+    const double degree = 3.14159265358979323846 / 180.0;
+    double size = length(wanted);
+    if (size == 0.0) return before;
+    TCADVec3 horizontal(wanted.x, wanted.y, 0.0);
+    bool overAPole = horizontal.x * before.x + horizontal.y * before.y < 0.0;
+    double elevation = std::asin(std::max(-1.0, std::min(1.0, wanted.z / size)));
+    double steepest = steepestElevation * degree;
+    if (!overAPole && std::fabs(elevation) <= steepest) return wanted;
+    // Within a hair of the pole the horizontal part says nothing of where the view faces.
+    const double noDirection = 1e-9;
+    if (overAPole || length(horizontal) < noDirection) horizontal = TCADVec3(before.x, before.y, 0.0);
+    // Straight up or down from the start: face the panorama's start view.
+    if (length(horizontal) < noDirection) horizontal = TCADVec3(0.0, 1.0, 0.0);
+    horizontal = scaled(1.0 / length(horizontal), horizontal);
+    double limited = elevation < 0.0 ? -steepest : steepest;
+    return TCADVec3(horizontal.x * std::cos(limited) * size, horizontal.y * std::cos(limited) * size,
+                    std::sin(limited) * size);
+}
+
 void TCamera::turn(float a, float b) {
     TCADVec3 centre = sum(position, scaled(distance, direction));
-    TCADVec3 right = cross(direction, up);
+    // Up and right of the direction turned, not of the drawn one that lags behind it: near a
+    // pole the difference would swing the view round the pole while a button is held.
+    TCADVec3 turnedUp = uprightUp(direction);
+    TCADVec3 right = cross(direction, turnedUp);
     centre = sum(centre, scaled(0.01, scaled(a, right)));
-    centre = difference(centre, scaled(0.01, scaled(b, up)));
-    direction = difference(centre, position);
+    centre = difference(centre, scaled(0.01, scaled(b, turnedUp)));
+    direction = limitElevation(difference(centre, position), direction);
     normalize(direction);
     viewDirection = direction;
     updateUp();
@@ -143,6 +171,9 @@ void TCamera::applyView() {
     // the previous projection is kept rather than loading a non-finite one.
     if (width > 0 && height > 0)
         loadPerspectiveProjection(fieldOfView(true), double(width) / double(height), nearPlane, farPlane);
-    updateUp();
-    loadLookAtView(position, sum(position, scaled(10.0, viewDirection)), upVector());
+    // The smoothed direction glides in a straight line between its targets, which may pass
+    // nearer a pole than either of them: what is drawn keeps the same limit.
+    TCADVec3 drawn = limitElevation(viewDirection, direction);
+    up = uprightUp(drawn);
+    loadLookAtView(position, sum(position, scaled(10.0, drawn)), upVector());
 }

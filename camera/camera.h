@@ -18,6 +18,14 @@ public:
     void setViewportSize(int w, int h);
     void applyView();
     TCADVec3 eyePosition() const { return position; }
+
+    // The steepest the view may look up or down, in degrees. At a pole the horizon gives no
+    // "up" and the picture would turn over; half a degree short of it nobody sees the stop.
+    static constexpr double steepestElevation = 89.5;
+    // `wanted` (not normalized) with its elevation limited to steepestElevation, its azimuth
+    // kept; when the step from `before` went over a pole (the two point to opposite sides
+    // horizontally), `before`'s azimuth is kept instead, so the view stops at the pole upright.
+    static TCADVec3 limitElevation(const TCADVec3& wanted, const TCADVec3& before);
     TCADVec3 upVector() const { return up; }
 
     bool freeLook;

@@ -65,8 +65,9 @@ const std::map<std::string, std::string>& commandHelp() {
          "usage: skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
          "Draws one view of the panorama as the viewer shows it, offscreen (no display needed), and\n"
          "writes it as a PNG image. Yaw 0, pitch 0 is the viewer's start view; positive yaw turns\n"
-         "right, positive pitch looks up (-90..90); fov is the vertical field of view, 1..179\n"
-         "(default 90); size defaults to 1280x720.\n"},
+         "right, positive pitch looks up (-90..90; as in the viewer, the view stops 0.5 degrees\n"
+         "short of each pole); fov is the vertical field of view, 1..179 (default 90); size\n"
+         "defaults to 1280x720.\n"},
         {"demo",
          "usage: skl demo -o OUT.skl [--size N]\n"
          "       skl demo --equirect OUT.jpg [--width W]\n"

@@ -108,7 +108,9 @@ RgbImage renderPanoramaView(const std::string& path, const ViewRequest& request)
     SimpleProject* project = universe()->currentProject();
     if (!project->loadPanorama(wideFromUtf8(path))) throw std::runtime_error(path + ": the viewer cannot read it");
     TCamera* camera = universe()->camera;
-    camera->direction = viewDirectionFor(request.yaw, request.pitch);
+    // Looking up or down stops short of the pole, as in the viewer, facing the yaw asked for.
+    camera->direction = TCamera::limitElevation(viewDirectionFor(request.yaw, request.pitch),
+                                                viewDirectionFor(request.yaw, 0.0));
     camera->viewDirection = camera->direction;
     camera->updateUp();
     camera->fov = request.fov;

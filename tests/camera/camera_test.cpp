@@ -185,6 +185,83 @@ TEST_F(Camera, LookingUpStaysAtTheZenithUpright) {
     }
 }
 
+double elevationDegrees(const TCADVec3& direction) {
+    return std::asin(direction.z / length(direction)) * 180.0 / pi;
+}
+
+double azimuthDegrees(const TCADVec3& direction) { return std::atan2(direction.x, direction.y) * 180.0 / pi; }
+
+TEST_F(Camera, LimitElevationKeepsTheViewShortOfThePoles) {
+    const double degree = pi / 180.0;
+    auto at = [&](double azimuth, double elevation) {
+        return TCADVec3(std::sin(azimuth * degree) * std::cos(elevation * degree),
+                        std::cos(azimuth * degree) * std::cos(elevation * degree), std::sin(elevation * degree));
+    };
+    struct Case {
+        const char* what;
+        TCADVec3 wanted, before;
+        double elevation, azimuth;
+    };
+    const Case cases[] = {
+        {"within the limit: unchanged", at(30, 60), at(30, 50), 60, 30},
+        {"just at the limit: unchanged", at(-45, 89.5), at(-45, 80), 89.5, -45},
+        {"past the zenith on this side", at(30, 89.9), at(30, 80), 89.5, 30},
+        {"past the nadir on this side", at(120, -89.9), at(120, -80), -89.5, 120},
+        {"over the zenith: the old azimuth", at(210, 80), at(30, 89), 89.5, 30},
+        {"over the nadir: the old azimuth", at(-60, -70), at(120, -89), -89.5, 120},
+        {"straight up: the old azimuth", TCADVec3(0, 0, 3), at(90, 10), 89.5, 90},
+        {"a hair from straight up: the old azimuth", TCADVec3(0, -1e-13, 1), at(90, 10), 89.5, 90},
+        {"straight up from straight up: the start view", TCADVec3(0, 0, 1), TCADVec3(0, 0, 1), 89.5, 0},
+    };
+    for (const Case& c : cases) {
+        TCADVec3 got = TCamera::limitElevation(c.wanted, c.before);
+        EXPECT_NEAR(length(c.wanted), length(got), 1e-12) << c.what << ": the length changed";
+        EXPECT_NEAR(c.elevation, elevationDegrees(got), 1e-9) << c.what;
+        EXPECT_NEAR(c.azimuth, azimuthDegrees(got), 1e-9) << c.what;
+    }
+}
+
+TEST_F(Camera, HeldLookUpOrDownEndsSteadyAtTheLimitUprightFacingTheSameWay) {
+    // Five seconds of 12 ms frames at the arrow pad's 500 units a second, the drawn direction
+    // smoothed as in the viewer; the picture's up vector never swings round.
+    testsupport::ensureGLContext();
+    for (double sign : {-1.0, 1.0}) {
+        TCamera camera;
+        camera.setViewpoint();
+        camera.turn(60.0f, 0.0f);
+        TValueInertia::tickAll(1000.0);
+        double azimuth = azimuthDegrees(camera.direction);
+        const double t = 0.012;
+        TCADVec3 previousUp = camera.up;
+        for (int frame = 0; frame < 5 * 84; ++frame) {
+            camera.turn(0.0f, float(sign * 500 * t));
+            TValueInertia::tickAll(t);
+            camera.setViewportSize(800, 600);
+            camera.applyView();
+            ASSERT_LE(std::fabs(elevationDegrees(camera.direction)), TCamera::steepestElevation + 1e-9)
+                << "frame " << frame;
+            ASSERT_NEAR(azimuth, azimuthDegrees(camera.direction), 1e-6) << "frame " << frame << ": turned round";
+            ASSERT_GT(camera.up.x * previousUp.x + camera.up.y * previousUp.y + camera.up.z * previousUp.z, 0.99)
+                << "frame " << frame << ": the picture swung round";
+            ASSERT_GE(camera.up.z, 0.0) << "frame " << frame << ": the picture turned upside down";
+            previousUp = camera.up;
+        }
+        EXPECT_NEAR(-sign * TCamera::steepestElevation, elevationDegrees(camera.direction), 1e-9);
+        EXPECT_NEAR(azimuth, azimuthDegrees(camera.direction), 1e-6) << "the view swung round the pole";
+        EXPECT_NEAR(-sign * TCamera::steepestElevation, elevationDegrees(camera.viewDirection), 0.01)
+            << "the drawn direction came to rest at the limit";
+    }
+}
+
+TEST_F(Camera, FastDragsPastThePoleStopThereFacingTheSameWay) {
+    TCamera camera;
+    camera.setViewpoint();
+    // Mouse moves of a few thousand pixels upwards: each one would carry the view over the top.
+    for (int move = 0; move < 5; ++move) camera.rotate(0.0f, -3000.0f);
+    EXPECT_NEAR(TCamera::steepestElevation, elevationDegrees(camera.direction), 1e-9);
+    EXPECT_NEAR(0.0, azimuthDegrees(camera.direction), 1e-9) << "the view turned to face backwards";
+}
+
 TEST_F(Camera, PanDoesNothingInPanoramaMode) {
     TCamera camera;
     camera.setViewpoint();

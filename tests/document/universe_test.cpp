@@ -131,10 +131,14 @@ TEST_F(UniverseTest, EachFaceShowsAtItsPlaceUprightAndUnmirrored) {
         int face;
         TCADVec3 forward, up;
     };
-    // The start view, three quarter turns to the right, then up and down.
+    // The start view, three quarter turns to the right, then up and down from the start view
+    // as far as the view goes: the top of the picture points away from the start view when
+    // looking up, towards it when looking down.
+    const double steepest = TCamera::steepestElevation * std::acos(-1.0) / 180.0;
+    const double c = std::cos(steepest), s = std::sin(steepest);
     const View views[] = {
         {1, {0, 1, 0}, {0, 0, 1}},  {2, {1, 0, 0}, {0, 0, 1}},  {0, {0, -1, 0}, {0, 0, 1}},
-        {3, {-1, 0, 0}, {0, 0, 1}}, {4, {0, 0, 1}, {0, 1, 0}},  {5, {0, 0, -1}, {0, 1, 0}},
+        {3, {-1, 0, 0}, {0, 0, 1}}, {4, {0, c, s}, {0, -s, c}}, {5, {0, c, -s}, {0, s, c}},
     };
     for (const View& view : views) {
         SCOPED_TRACE("face " + std::to_string(view.face));

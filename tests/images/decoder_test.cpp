@@ -8,7 +8,7 @@
 #include "images/imagefile.h"
 #include "images/jpegimage.h"
 #include "images/pngimage.h"
-#include "tests/materials/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/support/gl_test_context.h"
 
 using namespace testimages;

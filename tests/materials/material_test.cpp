@@ -12,7 +12,7 @@
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
 #include "materials/materialmanager.h"
-#include "tests/materials/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/support/gl_test_context.h"
 
 using namespace testimages;

@@ -10,7 +10,7 @@
 #include <string>
 #include "materials/materialmanager.h"
 #include "platform/resources.h"
-#include "tests/materials/test_images.h"
+#include "tests/support/test_images.h"
 #include "tests/support/gl_test_context.h"
 
 using namespace testimages;

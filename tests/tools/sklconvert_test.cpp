@@ -453,6 +453,37 @@ TEST(SklRender, EachViewDirectionShowsItsFace) {
     }
 }
 
+TEST(SklRender, AtThePolesTheViewStopsShortUprightFacingItsYaw) {
+    // The zenith and nadir faces carry a mark in one quarter, so a view turned round differs.
+    std::string directory = testsupport::makeTempDir() + "/";
+    std::vector<std::string> faces;
+    for (int face = 0; face < 6; ++face) {
+        RgbImage image = solid(64, 64, {40, 40, 40});
+        if (face >= 4)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) image.row(y)[3 * x] = 250;
+        faces.push_back(jpegOf(image));
+    }
+    writeFile(directory + "poles.skl", panoramaOf(faces));
+    auto render = [&](double yaw, double pitch) {
+        std::ostringstream command;
+        command << "'" << sklProgram() << "' render '" << directory << "poles.skl' -o '" << directory
+                << "view.png' --size 48x48 --fov 60 --yaw " << yaw << " --pitch " << pitch;
+        ToolRun run = shell(command.str());
+        EXPECT_EQ(run.status, 0) << command.str() << "\n" << run.out;
+        return readFile(directory + "view.png");
+    };
+    for (double yaw : {0.0, 30.0, -135.0}) {
+        for (double sign : {1.0, -1.0}) {
+            std::string atTheLimit = render(yaw, sign * 89.5);
+            EXPECT_EQ(render(yaw, sign * 89.9), atTheLimit) << "yaw " << yaw << ": pitch " << sign * 89.9;
+            EXPECT_EQ(render(yaw, sign * 90), atTheLimit) << "yaw " << yaw << ": pitch " << sign * 90;
+            EXPECT_NE(render(yaw + 180, sign * 89.5), atTheLimit)
+                << "yaw " << yaw << ": the view from the other side must be turned round";
+        }
+    }
+}
+
 TEST(SklRender, AViewOfAConvertedPanoramaMatchesTheEquirectangularImage) {
     std::string directory = testsupport::makeTempDir() + "/";
     RgbImage scene = demoEquirect(2048);

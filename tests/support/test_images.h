@@ -1,4 +1,4 @@
-// Image fixtures for the material tests: JPEG files written with libjpeg's compressor,
+// Image fixtures for the image, material and tool tests: JPEG files written with libjpeg's compressor,
 // PNG bytes written with libpng, and small pixel helpers.
 #pragma once
 #include <GL/gl.h>
