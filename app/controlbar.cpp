@@ -98,6 +98,23 @@ void sendHome(const std::string& name) {
                                SGA_Done);
 }
 
+// `value` moved just enough to lie in low..high; the middle of the two when they cross (a panel
+// too small for what must fit).
+int keepWithin(int value, int low, int high) {
+    if (low > high) return (low + high) / 2;
+    return value < low ? low : (value > high ? high : value);
+}
+
+// The point the bar opens around, moved just enough to keep every button of the bar inside
+// the panel: around the point the open button reaches 70 pixels to the left, the mover 70 to
+// the right, the play button 100 up and, with the pad hidden, the zoom buttons 50 down (with
+// the pad shown the lowest buttons start 30 above the point).
+void keepBarInside(int& x, int& y, bool arrowsShown) {
+    const TSimpleGUIManager* manager = guiManager();
+    x = keepWithin(x, 70, manager->viewWidth - 70);
+    y = keepWithin(y, arrowsShown ? -30 : 50, manager->viewHeight - 100);
+}
+
 const char* const padButtons[] = {"down_but", "up_but", "left_but", "right_but", "zoomin_but", "zoomout_but"};
 
 const char* moverShown() { return sharedGlobals()->arrowsShown ? "mover_but_hide" : "mover_but_show"; }
@@ -186,6 +203,7 @@ bool toggleBar(int x, int y) {
             foldInto("zoomout_but", x, y, 1.5);
         }
     } else {
+        keepBarInside(x, y, flags->arrowsShown);
         unfold(moverShown(), x, y, {x + 30, x + 70, y + 30, y + 70}, 1.0);
         if (!flags->arrowsShown) {
             unfold("zoomin_but", x, y, {x - 50, x - 10, y - 50, y - 10}, 1.5);

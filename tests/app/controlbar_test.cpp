@@ -165,6 +165,44 @@ TEST_F(ControlBarTest, WithThePadHiddenTheBarCarriesTheZoomButtons) {
     expectAt("zoomout_but", {300, 300, 300, 300}, false);
 }
 
+TEST_F(ControlBarTest, NearAnEdgeTheBarOpensMovedJustEnoughToStayInside) {
+    // Clicks in overlay pixels (y upwards) of the 800 x 600 panel, with the pad shown and
+    // hidden: where the open button (70 left of the point it opens around) lands tells the point.
+    struct Case {
+        int x, y;
+        bool arrowsShown;
+        int openX0, openY0;  // the open button's lower left corner when the bar is open
+    };
+    const Case cases[] = {
+        {400, 300, true, 330, 330},   // in the middle: exactly around the click
+        {5, 595, true, 0, 530},       // the top left corner (the window's (5, 5))
+        {5, 5, true, 0, 35},          // bottom left: the pad's bar starts above the point
+        {740, 560, true, 660, 530},   // just below the corner buttons at the top right
+        {795, 5, false, 660, 80},     // bottom right with the zoom buttons below the point
+        {70, 100, false, 0, 130},     // just inside: not moved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("click at " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                     (c.arrowsShown ? ", pad shown" : ", pad hidden"));
+        resetOverlayState();
+        useSurface(800, 600);
+        guiManager()->resize(800, 600);
+        build(true, c.arrowsShown);
+        finishAnimations();
+        leftClickAt(c.x, c.y);
+        ASSERT_TRUE(sharedGlobals()->barShown);
+        finishAnimations();
+        expectAt("open_but", {double(c.openX0), double(c.openX0 + 40), double(c.openY0), double(c.openY0 + 40)});
+        for (const char* name : allNames) {
+            TSimpleGUIElementPtr element = button(name);
+            if (!element || !element->visible) continue;
+            EXPECT_TRUE(element->x0 >= 0 && element->x1 <= 800 && element->y0 >= 0 && element->y1 <= 600)
+                << name << ": expected inside the 800 x 600 panel, got (" << element->x0 << ", " << element->x1
+                << ", " << element->y0 << ", " << element->y1 << ")";
+        }
+    }
+}
+
 TEST_F(ControlBarTest, MoverButtonHidesAndShowsThePad) {
     build(false);
     finishAnimations();
