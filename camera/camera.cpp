@@ -53,6 +53,14 @@ double TCamera::fieldOfView(bool smoothed) const {
     return fov;
 }
 
+double TCamera::turnPerPixel() const {
+    if (!freeLook || height <= 0) return 1.0;
+    // A turn of `a` moves the point looked at by a / 100 across the view at `distance`; the
+    // vertical field of view spans the viewport's height on that plane.
+    const double degree = 3.14159265358979323846 / 180.0;
+    return 100.0 * distance * 2.0 * std::tan(fieldOfView(true) * degree / 2.0) / height;
+}
+
 namespace {
 // The up vector that keeps the horizon level for a view along `direction`: rebuilt from world
 // Z every time, so the picture stays upright.

@@ -14,6 +14,10 @@ public:
     void zoom(float step);
     void pan(float a, float b);
     double fieldOfView(bool smoothed) const;
+    // The amount of `turn` that moves the picture by one pixel at the centre of the view, so
+    // that a drag keeps the point of the panorama under the pointer: it follows the drawn
+    // field of view and the viewport's height. 1 outside panorama mode or before a viewport.
+    double turnPerPixel() const;
     void updateUp();
     void setViewportSize(int w, int h);
     void applyView();

@@ -20,7 +20,10 @@ void TToolArrow::drag(int x, int y, int dx, int dy, int modifiers, int buttons) 
     if (!camera) return;
     // Three independent tests: one call can both rotate and pan, and the window calls
     // once per held button, so two buttons apply their motions twice.
-    if (modifiers == 0 && (buttons & leftButton)) camera->rotate(float(-dx), float(-dy));
+    if (modifiers == 0 && (buttons & leftButton)) {
+        const double perPixel = camera->turnPerPixel();
+        camera->rotate(float(-dx * perPixel), float(-dy * perPixel));
+    }
     if (modifiers == ctrlKey || (buttons & rightButton)) camera->pan(float(-2 * dx), float(-2 * dy));
     if (buttons & middleButton) camera->zoom(float(-0.5 * dy));
 }

@@ -1,6 +1,7 @@
 // The arrow tool's routing of drags and the wheel to the scene root's camera, and the tool
 // manager with its shortcut texts read from the INI file beside the program.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,34 @@ TEST_F(ArrowTool, WheelZoomsTwoUnitsPerNotch) {
         TValueInertia::tickAll(0.0);  // the field of view's target becomes 90
         tool.wheel(c.step);
         EXPECT_EQ(c.expectedFov, camera->fov) << "wheel " << c.step;
+    }
+}
+
+TEST_F(ArrowTool, InPanoramaModeTheDragKeepsThePointUnderThePointer) {
+    // A drag of n pixels at the centre of a viewport `height` high with vertical field of view
+    // `fov` brings the point that was n pixels off the centre to it: the view turns by
+    // atan(n * 2 tan(fov / 2) / height), whatever the field of view.
+    const double pi = std::acos(-1.0);
+    struct Case {
+        double fov;
+        int height, dx, dy;
+    };
+    const Case cases[] = {{90, 600, 200, 0}, {25, 600, 200, 0}, {120, 593, 0, -150}, {60, 1080, -300, 40}};
+    for (const Case& c : cases) {
+        TCamera* camera = freshSceneCamera();
+        camera->setViewpoint();
+        camera->fov = c.fov;
+        TValueInertia::tickAll(1000.0);  // the drawn field of view lands on it
+        camera->setViewportSize(800, c.height);
+        tool.drag(400, 300, c.dx, c.dy, 0, 1);
+        const double unit = 2.0 * std::tan(c.fov * pi / 360.0) / c.height;
+        // The picture follows the pointer: right and down drags turn the view left and up.
+        const double expectedYaw = std::atan(-c.dx * unit) * 180.0 / pi;
+        const double gotYaw = std::atan2(camera->direction.x, camera->direction.y) * 180.0 / pi;
+        const double expectedPitch = std::atan(c.dy * unit / std::hypot(1.0, c.dx * unit)) * 180.0 / pi;
+        const double gotPitch = std::asin(camera->direction.z) * 180.0 / pi;
+        EXPECT_NEAR(expectedYaw, gotYaw, 1e-6) << "fov " << c.fov << ", drag " << c.dx << ", " << c.dy;
+        EXPECT_NEAR(expectedPitch, gotPitch, 1e-6) << "fov " << c.fov << ", drag " << c.dx << ", " << c.dy;
     }
 }
 
