@@ -2,12 +2,9 @@
 // stages of a frame may change states without restoring them.
 #include "gl/rendercontext.h"
 #include <GL/gl.h>
+#include "gl/glextensions.h"
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
-
-#ifndef GL_MULTISAMPLE
-#define GL_MULTISAMPLE 0x809D
-#endif
 
 TRenderContext::TRenderContext(int renderMode, ViewParameters* parameters) : mode(renderMode), gl(glOwner()) {
     currentViewParameters = parameters;
