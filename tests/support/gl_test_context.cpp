@@ -17,9 +17,11 @@ namespace {
 
 constexpr int startSize = 256;
 
-// Declared in this order so that the framebuffer goes before the context it lives in.
-std::unique_ptr<platform::HeadlessContext> headless;
-std::unique_ptr<platform::HeadlessFramebuffer> framebuffer;
+// The headless context and its framebuffer live until the process ends, as the viewer's GL
+// owner does: terminating the EGL display unloads Mesa's driver while blocks it allocated are
+// still held, which the sanitizer build's leak checker would report as leaks of the tests.
+platform::HeadlessContext* headless = nullptr;
+platform::HeadlessFramebuffer* framebuffer = nullptr;
 std::unique_ptr<platform::GLWindow> window;
 void* windowContext = nullptr;
 std::string headlessError;
@@ -39,8 +41,8 @@ bool makeHeadless() {
         auto context = std::make_unique<platform::HeadlessContext>();
         auto buffer = std::make_unique<platform::HeadlessFramebuffer>(*context, startSize, startSize,
                                                                       platform::PixelFormat());
-        headless = std::move(context);
-        framebuffer = std::move(buffer);
+        headless = context.release();
+        framebuffer = buffer.release();
     } catch (const std::exception& error) {
         headlessError = error.what();
         return false;
