@@ -1,8 +1,6 @@
 // The main window: its form, the start sequence, the frame routine, mouse routing, the window
 // commands (open, full screen, close) and the close sequence.
 #include "app/mainform.h"
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "app/sharedglobals.h"
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
+#include "core/text.h"
 #include "core/valueinertia.h"
 #include "core/widepath.h"
 #include "document/universe.h"
@@ -69,10 +68,7 @@ std::string firstPanoramaIn(const std::string& directory) {
          entry.increment(error)) {
         std::string name = entry->path().filename().string();
         if (name.size() < 4) continue;
-        std::string extension = name.substr(name.size() - 4);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        if (extension == ".skl") return name;
+        if (asciiLower(name.substr(name.size() - 4)) == ".skl") return name;
     }
     return std::string();
 }

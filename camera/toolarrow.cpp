@@ -1,4 +1,5 @@
-// The arrow tool: mouse drags turn, pan or zoom the scene root's camera; the wheel zooms.
+// The arrow tool: mouse drags turn, pan or zoom the camera that the source set by
+// setToolCameraSource names (the viewer hands down the scene root's); the wheel zooms.
 #include "camera/toolarrow.h"
 #include "camera/camera.h"
 

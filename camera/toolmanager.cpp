@@ -20,7 +20,9 @@ void TToolManager::loadShortCuts() { loadShortCuts(shortCutsIniPath()); }
 
 void TToolManager::loadShortCuts(const std::string& iniPath) {
     shortCuts.assign(tools.size(), std::string());
-    platform::IniFile ini(iniPath);
+    // The file is the user's own: a line the parser does not understand is skipped and the
+    // shortcuts on the other lines still apply.
+    platform::IniFile ini = platform::IniFile::fromFile(iniPath);
     for (size_t i = 0; i < tools.size(); ++i) shortCuts[i] = ini.readString("ShortCuts", tools[i]->name(), "");
 }
 

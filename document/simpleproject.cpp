@@ -10,16 +10,13 @@
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
 #include "core/widepath.h"
+#include "gl/glextensions.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
-#ifndef GL_MULTISAMPLE
-#define GL_MULTISAMPLE 0x809D
-#endif
-
 namespace {
 
 constexpr int faceCount = panoramaFaceCount;

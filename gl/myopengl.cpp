@@ -1,5 +1,5 @@
-// The one OpenGL owner: the context on the drawing window, the viewport, the frame clock,
-// clearing and the buffer swap.
+// The one OpenGL owner: the context on the drawing surface, the viewport, the frame clock and
+// its overlay tick hook, clearing and the buffer swap.
 #include "gl/myopengl.h"
 #include <GL/gl.h>
 #include "platform/drawingsurface.h"

@@ -1,4 +1,6 @@
-// The one OpenGL owner: context creation, viewport, frame clock, clear and buffer swap.
+// The one OpenGL owner: the context it makes on a drawing surface (platform/drawingsurface.h),
+// the viewport, the frame clock, whose start ticks the overlay through the frameTick hook,
+// clearing and the buffer swap.
 #pragma once
 #include <cstdint>
 #include <string>

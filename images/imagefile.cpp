@@ -1,7 +1,7 @@
 // Picks the decoder of an image file by its extension.
 #include "images/imagefile.h"
-#include <cctype>
 #include <stdexcept>
+#include "core/text.h"
 #include "images/jpegimage.h"
 
 namespace {
@@ -10,9 +10,7 @@ std::string lowerExtension(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = char(std::tolower((unsigned char)c));
-    return extension;
+    return asciiLower(path.substr(dot));
 }
 
 }  // namespace

@@ -101,12 +101,7 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
     if (cached != textureCache.end()) return cached->second;
     if (!isReadableFile(path)) return -1;
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    textureCache[path] = int(texture);
-    ++textureGeneration;
-    try {
-        bindNewTexture(texture);
+    return cacheNewTexture(path, [&] {
         if (clamp) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
@@ -121,14 +116,7 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
         decodeImageFile(path, maxTextureSide(), withAlpha ? 4 : 3, image);
         if (withAlpha) addAlphaFromBrightness(image);
         upload(image, !clamp);
-    } catch (...) {
-        // A name whose image cannot be decoded is not kept: a later request must fail the
-        // same way instead of receiving a texture without an image.
-        textureCache.erase(path);
-        glDeleteTextures(1, &texture);
-        throw;
-    }
-    return int(texture);
+    });
 }
 
 int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlpha, bool clamp) {
@@ -137,12 +125,7 @@ int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlp
     auto cached = textureCache.find(resourceName);
     if (cached != textureCache.end()) return cached->second;
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    textureCache[resourceName] = int(texture);
-    ++textureGeneration;
-    try {
-        bindNewTexture(texture);
+    return cacheNewTexture(resourceName, [&] {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         const platform::EmbeddedResource* resource = platform::findResource(resourceName);
@@ -155,8 +138,19 @@ int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlp
             addAlphaFromBrightness(image);
         }
         upload(image, true);
+    });
+}
+
+int TMaterialManager::cacheNewTexture(const std::string& key, const std::function<void()>& fill) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    textureCache[key] = int(texture);
+    ++textureGeneration;
+    try {
+        bindNewTexture(texture);
+        fill();
     } catch (...) {
-        textureCache.erase(resourceName);
+        textureCache.erase(key);
         glDeleteTextures(1, &texture);
         throw;
     }

@@ -1,6 +1,7 @@
 // The one material manager: flat-colour and textured materials by key, and the texture
 // cache that turns image files and the program's PNG images into OpenGL textures.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include "images/decodedimage.h"
@@ -27,6 +28,11 @@ public:
     unsigned textureGeneration = 0;
 
 private:
+    // Makes a texture, keeps it in the cache under `key` and binds it, then has `fill` set its
+    // parameters and image. When `fill` throws, the texture and its cache entry are removed
+    // again, so that a later request fails the same way instead of getting an empty texture.
+    int cacheNewTexture(const std::string& key, const std::function<void()>& fill);
+
     TDecodedImage decodeBuffer;
 };
 

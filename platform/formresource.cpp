@@ -1,8 +1,6 @@
-// Form resources parsed with inih.
+// Form resources: the compiled-in INI text, where a line the parser does not understand is an
+// error of the program itself, and decimal numbers.
 #include "platform/formresource.h"
-#include <ini.h>
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,40 +11,28 @@ extern const char formResourceText[];
 
 namespace {
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
+IniFile parsed(const std::string& text) {
+    IniFile ini = IniFile::fromText(text);
+    if (ini.errorLine() != 0)
+        throw std::runtime_error("The form resource has a syntax error in line " + std::to_string(ini.errorLine()) +
+                                 ".");
+    return ini;
 }
 
 }  // namespace
 
-FormResource::FormResource(const std::string& text) {
-    auto store = [](void* user, const char* section, const char* key, const char* value) -> int {
-        auto& all = *static_cast<std::map<std::string, std::map<std::string, std::string>>*>(user);
-        all[lowerCase(section)][lowerCase(key)] = value;
-        return 1;
-    };
-    int errorLine = ini_parse_string(text.c_str(), store, &sections);
-    if (errorLine != 0)
-        throw std::runtime_error("The form resource has a syntax error in line " + std::to_string(errorLine) + ".");
-}
+FormResource::FormResource(const std::string& text) : ini(parsed(text)) {}
 
 const FormResource& FormResource::embedded() {
     static const FormResource resource(formResourceText);
     return resource;
 }
 
-bool FormResource::has(const std::string& section, const std::string& key) const {
-    auto found = sections.find(lowerCase(section));
-    return found != sections.end() && found->second.count(lowerCase(key)) > 0;
-}
+bool FormResource::has(const std::string& section, const std::string& key) const { return ini.has(section, key); }
 
 std::string FormResource::text(const std::string& section, const std::string& key,
                                const std::string& defaultValue) const {
-    auto found = sections.find(lowerCase(section));
-    if (found == sections.end()) return defaultValue;
-    auto value = found->second.find(lowerCase(key));
-    return value == found->second.end() ? defaultValue : value->second;
+    return ini.readString(section, key, defaultValue);
 }
 
 int FormResource::number(const std::string& section, const std::string& key, int defaultValue) const {

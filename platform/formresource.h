@@ -1,8 +1,8 @@
 // Form resources: the settings of a window and its components, as INI text compiled into the
-// program (resources/form.ini), one section per component.
+// program (resources/form.ini), one section per component, read by the rules of IniFile.
 #pragma once
-#include <map>
 #include <string>
+#include "platform/inifile.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ public:
     int number(const std::string& section, const std::string& key, int defaultValue) const;
 
 private:
-    std::map<std::string, std::map<std::string, std::string>> sections;
+    IniFile ini;
 };
 
 }  // namespace platform

@@ -119,8 +119,8 @@ void* GLWindow::createContext(const PixelFormat& format) {
     SDL_Window* sdlWindow = static_cast<SDL_Window*>(window);
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) {
-        // Like the pixel-format choice it replaces, take the closest format there is:
-        // drop the alpha and depth wishes and let the driver pick.
+        // The exact format is not on offer: take the closest one there is, without the alpha
+        // and depth wishes, so that the viewer still draws where only simpler formats exist.
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 1);
         context = SDL_GL_CreateContext(sdlWindow);
@@ -131,8 +131,9 @@ void* GLWindow::createContext(const PixelFormat& format) {
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
     // Swap in step with the display where the driver offers it, so frames do not tear. The
-    // frame clock measures real time, so motion keeps its speed when a swap waits; a driver
-    // that refuses swaps at once, as before.
+    // frame clock measures real time, so motion keeps its speed when a swap waits. A driver
+    // that refuses the interval swaps at once, which only risks tearing; its error text is
+    // cleared so that it is not taken for the reason of a later failure.
     if (SDL_GL_SetSwapInterval(1) != 0) SDL_ClearError();
     return context;
 }

@@ -1,5 +1,5 @@
-// A window with an OpenGL compatibility context: the drawing surface of the viewer,
-// and, hidden, the context of the tests. On X11 the window gets a visual without an alpha
+// A window with an OpenGL compatibility context: the drawing surface of the viewer, and,
+// hidden, the context of the test programs that make windows. On X11 the window gets a visual without an alpha
 // channel, so that it stays opaque on a compositing desktop whatever the framebuffer's alpha
 // holds (each frame clears to alpha 0).
 #pragma once

@@ -1,8 +1,10 @@
-// The surfaceless EGL context: no window, no X server; the caller draws into its own
-// framebuffer object, since the context has no default framebuffer.
+// The surfaceless EGL context: no window, no X server. It has no default framebuffer, so
+// drawing goes into a HeadlessFramebuffer.
 #include "platform/headlesscontext.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <cstdio>
 #include <stdexcept>
 
@@ -61,6 +63,116 @@ HeadlessContext::~HeadlessContext() {
 
 void* HeadlessContext::procAddress(const char* name) const {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+// The framebuffer-object entry points, which OpenGL 1.1 headers do not declare.
+struct HeadlessFramebuffer::Functions {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+};
+
+namespace {
+
+template <class Function>
+void resolve(const HeadlessContext& context, Function& slot, const char* name) {
+    slot = reinterpret_cast<Function>(context.procAddress(name));
+    if (!slot) throw std::runtime_error(std::string("headless OpenGL: no ") + name);
+}
+
+GLenum colourStorage(const PixelFormat& format) { return format.alphaBits > 0 ? GL_RGBA8 : GL_RGB8; }
+
+// The smallest depth (and stencil) storage that holds what the format asks; 0 for none.
+GLenum depthStorage(const PixelFormat& format) {
+    if (format.stencilBits > 0) return GL_DEPTH24_STENCIL8;
+    if (format.depthBits <= 0) return 0;
+    if (format.depthBits <= 16) return GL_DEPTH_COMPONENT16;
+    if (format.depthBits <= 24) return GL_DEPTH_COMPONENT24;
+    return GL_DEPTH_COMPONENT32;
+}
+
+}  // namespace
+
+HeadlessFramebuffer::HeadlessFramebuffer(const HeadlessContext& context, int width, int height,
+                                         const PixelFormat& pixelFormat)
+    : gl(new Functions{}), format(pixelFormat) {
+    try {
+        resolve(context, gl->genFramebuffers, "glGenFramebuffers");
+        resolve(context, gl->bindFramebuffer, "glBindFramebuffer");
+        resolve(context, gl->deleteFramebuffers, "glDeleteFramebuffers");
+        resolve(context, gl->genRenderbuffers, "glGenRenderbuffers");
+        resolve(context, gl->bindRenderbuffer, "glBindRenderbuffer");
+        resolve(context, gl->deleteRenderbuffers, "glDeleteRenderbuffers");
+        resolve(context, gl->renderbufferStorage, "glRenderbufferStorage");
+        resolve(context, gl->framebufferRenderbuffer, "glFramebufferRenderbuffer");
+        resolve(context, gl->checkFramebufferStatus, "glCheckFramebufferStatus");
+        GLuint name = 0;
+        gl->genFramebuffers(1, &name);
+        framebuffer = name;
+        GLuint names[2] = {0, 0};
+        gl->genRenderbuffers(2, names);
+        renderbuffers[0] = names[0];
+        renderbuffers[1] = names[1];
+        gl->bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        allocate(width, height);
+    } catch (...) {
+        release();
+        delete gl;
+        throw;
+    }
+}
+
+HeadlessFramebuffer::~HeadlessFramebuffer() {
+    release();
+    delete gl;
+}
+
+void HeadlessFramebuffer::resize(int width, int height) { allocate(width, height); }
+
+void HeadlessFramebuffer::allocate(int width, int height) {
+    GLint largest = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (width < 1 || height < 1 || width > largest || height > largest || width > viewport[0] ||
+        height > viewport[1])
+        throw std::runtime_error("headless OpenGL: a framebuffer of " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels is outside what OpenGL draws (1 to " +
+                                 std::to_string(largest) + ")");
+    gl->bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    gl->renderbufferStorage(GL_RENDERBUFFER, colourStorage(format), width, height);
+    gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    if (GLenum depth = depthStorage(format)) {
+        gl->bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        gl->renderbufferStorage(GL_RENDERBUFFER, depth, width, height);
+        gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        if (format.stencilBits > 0)
+            gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    }
+    gl->bindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLenum status = gl->checkFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("headless OpenGL: the framebuffer is incomplete (status " + std::to_string(status) +
+                                 ")");
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    currentWidth = width;
+    currentHeight = height;
+}
+
+void HeadlessFramebuffer::release() {
+    if (!framebuffer) return;
+    gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint names[2] = {renderbuffers[0], renderbuffers[1]};
+    gl->deleteRenderbuffers(2, names);
+    GLuint name = framebuffer;
+    gl->deleteFramebuffers(1, &name);
+    framebuffer = 0;
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // An OpenGL context without a window or a display server: Mesa's surfaceless EGL platform,
-// for drawing into framebuffer objects from command-line tools and tests.
+// for drawing into framebuffer objects from command-line tools and tests, and such a
+// framebuffer in a given pixel format.
 #pragma once
 #include <string>
+#include "platform/drawingsurface.h"
 
 namespace platform {
 
@@ -21,6 +23,36 @@ public:
 private:
     void* display = nullptr;
     void* context = nullptr;
+};
+
+// A framebuffer object with colour and depth (and stencil) renderbuffers in a given pixel
+// format, bound for drawing and reading while it lives: the default framebuffer that a
+// headless context lacks. Single-buffered whatever the format asks: there is nothing to swap.
+class HeadlessFramebuffer {
+public:
+    // Needs a current context. Throws std::runtime_error when the context lacks framebuffer
+    // objects, the size is beyond what OpenGL draws, or the framebuffer is incomplete.
+    HeadlessFramebuffer(const HeadlessContext& context, int width, int height, const PixelFormat& format);
+    ~HeadlessFramebuffer();
+    HeadlessFramebuffer(const HeadlessFramebuffer&) = delete;
+    HeadlessFramebuffer& operator=(const HeadlessFramebuffer&) = delete;
+
+    // Gives the renderbuffers a new size; their contents are undefined afterwards. Throws like
+    // the constructor.
+    void resize(int width, int height);
+    int width() const { return currentWidth; }
+    int height() const { return currentHeight; }
+
+private:
+    struct Functions;
+    void allocate(int width, int height);
+    void release();
+    Functions* gl = nullptr;
+    PixelFormat format;
+    unsigned framebuffer = 0;
+    unsigned renderbuffers[2] = {0, 0};
+    int currentWidth = 0;
+    int currentHeight = 0;
 };
 
 }  // namespace platform

@@ -1,43 +1,64 @@
-// INI reading on top of the inih parser.
+// The INI table on top of the inih parser.
 #include "platform/inifile.h"
 #include <ini.h>
-#include <cctype>
+#include <new>
+#include "core/text.h"
 
 namespace platform {
 namespace {
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 using SectionMap = std::map<std::string, std::map<std::string, std::string>>;
 
 int storeEntry(void* user, const char* section, const char* name, const char* value) {
-    auto& keys = (*static_cast<SectionMap*>(user))[lowerCase(section)];
-    // The first occurrence of a key wins, as with the Windows profile functions.
-    keys.emplace(lowerCase(name), value);
+    auto& keys = (*static_cast<SectionMap*>(user))[asciiLower(section)];
+    // emplace keeps the value already stored: the first occurrence of a key wins.
+    keys.emplace(asciiLower(name), value);
     return 1;
+}
+
+// The parser's options are process-wide variables; every parse sets the ones these rules need,
+// so that nothing else that uses the parser can change how the program's INI text is read.
+void setParserRules() {
+    ini_allow_inline_comments = false;
+    ini_allow_multiline = false;
+}
+
+// inih answers 0 when every line was understood, the first bad line's number, -1 when the
+// file cannot be opened and -2 when it runs out of memory.
+int checkedResult(int result) {
+    if (result == -2) throw std::bad_alloc();
+    return result;
 }
 
 }  // namespace
 
-IniFile::IniFile(const std::string& path) {
-    // Windows profile files know neither inline comments nor continuation lines:
-    // a ';' after the '=' belongs to the value.
-    ini_allow_inline_comments = false;
-    ini_allow_multiline = false;
-    // A malformed line is skipped by the parser; the other entries are still read.
-    ini_parse(path.c_str(), storeEntry, &sections);
+IniFile IniFile::fromText(const std::string& text) {
+    IniFile ini;
+    setParserRules();
+    ini.firstErrorLine = checkedResult(ini_parse_string(text.c_str(), storeEntry, &ini.sections));
+    return ini;
+}
+
+IniFile IniFile::fromFile(const std::string& path) {
+    IniFile ini;
+    setParserRules();
+    int result = checkedResult(ini_parse(path.c_str(), storeEntry, &ini.sections));
+    // A file that cannot be opened has no entries: every lookup gives its default.
+    ini.firstErrorLine = result > 0 ? result : 0;
+    return ini;
+}
+
+bool IniFile::has(const std::string& section, const std::string& key) const {
+    auto found = sections.find(asciiLower(section));
+    return found != sections.end() && found->second.count(asciiLower(key)) > 0;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
-    auto found = sections.find(lowerCase(section));
+    auto found = sections.find(asciiLower(section));
     if (found == sections.end()) return defaultValue;
-    auto entry = found->second.find(lowerCase(key));
-    if (entry == found->second.end()) return defaultValue;
-    return entry->second;
+    auto entry = found->second.find(asciiLower(key));
+    return entry == found->second.end() ? defaultValue : entry->second;
 }
 
 }  // namespace platform

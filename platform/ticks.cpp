@@ -1,4 +1,4 @@
-// Millisecond ticks from the monotonic clock, truncated to 32 bits so they wrap as expected.
+// Millisecond ticks from the monotonic clock, truncated to 32 bits.
 #include "platform/ticks.h"
 #include <time.h>
 

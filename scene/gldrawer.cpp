@@ -15,11 +15,8 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include "gl/glextensions.h"
 #include "platform/fontlookup.h"
-
-#ifndef GL_MULTISAMPLE
-#define GL_MULTISAMPLE 0x809D
-#endif
 
 int fontListBase = -1;
 float charWidths[256] = {};

@@ -19,7 +19,8 @@ struct Rect {
 class ControlBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::ensureGLContext();
+        // The program's other tests make main windows: the overlay draws on a window too.
+        testsupport::ensureWindowGLContext();
         resetOverlayState();
         useSurface(800, 600);
         guiManager()->resize(800, 600);

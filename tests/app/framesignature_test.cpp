@@ -18,9 +18,9 @@
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
 #include "materials/materialmanager.h"
-#include "platform/application.h"
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/heap_memory.h"
 
@@ -85,20 +85,12 @@ TEST(FrameSignature, ChangesWithEverythingTheFrameDrawsAndNothingElse) {
     destroyUniverse();
 }
 
-// The frame routine on a hidden main window of the test display.
-class SkippedFrameTest : public ::testing::Test {
+// The frame routine on the hidden main window of the test display.
+class SkippedFrameTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        platform::application().initialize();
-        window = new TorbMain();
-        window->FormActivate();
-    }
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window, nullptr);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         window->drawEveryTick = false;
         glGenQueries(1, &query);
         ASSERT_TRUE(settle()) << "the overlay never came to rest";
@@ -127,11 +119,8 @@ protected:
         return false;
     }
 
-    static TorbMain* window;
     GLuint query = 0;
 };
-
-TorbMain* SkippedFrameTest::window = nullptr;
 
 TEST_F(SkippedFrameTest, AnUnchangedFrameIsNotDrawnButClosesTheFrameClock) {
     ASSERT_FALSE(guiManager()->elements.empty()) << "the control bar was built";

@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/glwindow.h"
 #include "sgui/sgui.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -35,23 +36,17 @@ public:
     std::vector<std::string> calls;
 };
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        platform::application().initialize();
-        window = new TorbMain();  // hidden: it is never shown
-        window->FormActivate();
-    }
-    static void TearDownTestSuite() {
-        delete window;
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window, nullptr);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         previousTool = toolManager()->activeTool;
         toolManager()->activeTool = &tool;
     }
-    void TearDown() override { toolManager()->activeTool = previousTool; }
+    void TearDown() override {
+        if (previousTool) toolManager()->activeTool = previousTool;
+    }
 
     // A point of the panel that no overlay element covers.
     static void backgroundPoint(int& x, int& y) {
@@ -61,12 +56,9 @@ protected:
         FAIL() << "no free background point";
     }
 
-    static TorbMain* window;
     RecordingTool tool;
     ITool* previousTool = nullptr;
 };
-
-TorbMain* MainFormTest::window = nullptr;
 
 }  // namespace
 

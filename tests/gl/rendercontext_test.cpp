@@ -1,14 +1,11 @@
 // The baseline render state that every frame starts from, against a real OpenGL context.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include "gl/glextensions.h"
 #include "gl/myopengl.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "tests/support/gl_test_context.h"
-
-#ifndef GL_MULTISAMPLE
-#define GL_MULTISAMPLE 0x809D
-#endif
 
 namespace {
 

@@ -51,12 +51,9 @@ TEST(Resources, EveryOverlayImageIsAnRgbaPngOfItsSize) {
         EXPECT_EQ(header[25], 6) << "colour type RGBA";
         EXPECT_EQ(header[28], 0) << "not interlaced";
 
-        png_image decoded{};
-        decoded.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, resource->data, resource->size));
-        decoded.format = PNG_FORMAT_RGBA;
-        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(decoded));
-        ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr)) << decoded.message;
+        testimages::DecodedPng decoded = testimages::decodePngRgba(resource->data, resource->size);
+        ASSERT_EQ(decoded.error, "") << "libpng cannot read the image";
+        const std::vector<unsigned char>& pixels = decoded.rgba;
         int opaque = 0, clear = 0;
         for (size_t i = 3; i < pixels.size(); i += 4) {
             opaque += pixels[i] > 0;
@@ -77,12 +74,11 @@ TEST(Resources, BackgroundsAreNinePatchesWithTheirRimAndInside) {
         SCOPED_TRACE(c.name);
         const platform::EmbeddedResource* resource = platform::findResource(c.name);
         ASSERT_NE(resource, nullptr);
-        png_image decoded{};
-        decoded.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, resource->data, resource->size));
-        decoded.format = PNG_FORMAT_RGBA;
-        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(decoded));
-        ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr));
+        testimages::DecodedPng decoded = testimages::decodePngRgba(resource->data, resource->size);
+        ASSERT_EQ(decoded.error, "") << "libpng cannot read the image";
+        ASSERT_EQ(decoded.width, 16);
+        ASSERT_EQ(decoded.height, 16);
+        const std::vector<unsigned char>& pixels = decoded.rgba;
         auto at = [&](int x, int y) { return &pixels[size_t(y * 16 + x) * 4]; };
         int strongest = 0;
         for (int i = 0; i < 16; ++i) {

@@ -168,13 +168,10 @@ TEST_F(TextureTest, ResourceRowsComeBottomFirstWithThePngsOwnAlpha) {
     const platform::EmbeddedResource* resource = platform::findResource("up_ico");
     ASSERT_NE(resource, nullptr);
     // The picture as libpng reads it, top row first.
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, resource->data, resource->size));
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> picture(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, picture.data(), 0, nullptr));
-    int height = int(image.height), rowBytes = int(image.width) * 4;
+    testimages::DecodedPng image = testimages::decodePngRgba(resource->data, resource->size);
+    ASSERT_EQ(image.error, "") << "libpng cannot read the icon";
+    const std::vector<unsigned char>& picture = image.rgba;
+    int height = image.height, rowBytes = image.width * 4;
 
     int texture = materialManager().loadTextureResource("up_ico", true, true);
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));

@@ -36,10 +36,19 @@ TEST(FormResource, NamesMatchWithoutCaseAndMissingValuesGiveTheDefault) {
     EXPECT_FALSE(form.has("window", "height"));
     EXPECT_EQ(form.number("window", "height", 7), 7);
     EXPECT_EQ(form.text("other", "name", "none"), "none");
+    platform::FormResource repeated("[Window]\nWidth=1\nwidth=2\nName=a;b\n");
+    EXPECT_EQ(repeated.number("Window", "Width", 0), 1) << "the first occurrence wins";
+    EXPECT_EQ(repeated.text("Window", "Name", ""), "a;b") << "no inline comments";
 }
 
 TEST(FormResource, BadTextIsAnError) {
     EXPECT_THROW(platform::FormResource("[Window\nWidth=1\n"), std::runtime_error);
+    try {
+        platform::FormResource("[Window]\nWidth=1\n  continued\n");
+        ADD_FAILURE() << "an indented line without '=' must be a syntax error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("line 3"), std::string::npos) << "got: " << error.what();
+    }
     platform::FormResource form("[Window]\nWidth=wide\nEmpty=\n");
     EXPECT_THROW(form.number("Window", "Width", 0), std::runtime_error);
     EXPECT_THROW(form.number("Window", "Empty", 0), std::runtime_error);

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "tests/support/gl_feedback.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
+
+using testsupport::capturePolygons;
+using testsupport::FeedbackVertex;
 
 constexpr int viewSize = 200;
 
@@ -26,12 +30,6 @@ public:
     std::vector<int> applied;
 };
 
-struct FeedbackVertex {
-    float x, y, z;
-    float colour[4];
-    float texture[4];
-};
-
 // Window coordinates equal object coordinates: the overlay's kind of projection.
 void setUpOverlayView() {
     testsupport::ensureGLContext();
@@ -45,34 +43,6 @@ void setUpOverlayView() {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-}
-
-// The triangles drawn by `draw`, each as three vertices, in the order OpenGL emitted them.
-template <typename Draw>
-std::vector<std::vector<FeedbackVertex>> capturePolygons(Draw draw) {
-    std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    GLint count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflow";
-    std::vector<std::vector<FeedbackVertex>> polygons;
-    for (GLint i = 0; i < count;) {
-        GLint token = GLint(buffer[i++]);
-        if (token != GL_POLYGON_TOKEN) {
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            break;
-        }
-        GLint vertices = GLint(buffer[i++]);
-        std::vector<FeedbackVertex> polygon;
-        for (GLint v = 0; v < vertices; ++v, i += 11) {
-            FeedbackVertex vertex;
-            std::copy(&buffer[i], &buffer[i + 11], &vertex.x);
-            polygon.push_back(vertex);
-        }
-        polygons.push_back(polygon);
-    }
-    return polygons;
 }
 
 // Rebuilds the quads from their triangles: OpenGL splits quad (0, 1, 2, 3) into (0, 1, 3) and

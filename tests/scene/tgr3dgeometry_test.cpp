@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 #include "scene/tgr3dgeometry.h"
+#include "tests/support/gl_feedback.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -30,26 +31,11 @@ std::vector<Polygon> capture(Tgr3dGeometry& geometry) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_CULL_FACE);
-    std::vector<GLfloat> buffer(4096);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_2D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    geometry.render(nullptr);
-    GLint count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflow";
     std::vector<Polygon> polygons;
-    for (GLint i = 0; i < count;) {
-        GLfloat token = buffer[i++];
-        if (token == GL_POLYGON_TOKEN) {
-            int vertices = int(buffer[i++]);
-            Polygon polygon;
-            for (int v = 0; v < vertices; ++v, i += 2) polygon.corners.push_back({buffer[i], buffer[i + 1]});
-            polygons.push_back(polygon);
-        } else if (token == GL_PASS_THROUGH_TOKEN) {
-            i += 1;
-        } else {
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            break;
-        }
+    for (const testsupport::FeedbackPolygon& drawn : testsupport::capturePolygons([&] { geometry.render(nullptr); })) {
+        Polygon polygon;
+        for (const testsupport::FeedbackVertex& vertex : drawn) polygon.corners.push_back({vertex.x, vertex.y});
+        polygons.push_back(polygon);
     }
     return polygons;
 }

@@ -158,13 +158,18 @@ TEST_F(ElementTest, KeepEdgeKeepsTheCurrentEdge) {
     EXPECT_EQ(animator->endAction, SGA_Done);
 }
 
+// A corner of an expected quad: window position and texture coordinate.
+struct ExpectedVertex {
+    double x, y, s, t;
+};
+
 // The ten quads a button sends to GL: nine background patches, then the icon.
-std::vector<std::vector<FeedbackVertex>> expectedQuads(double x0, double x1, double y0, double y1, double bx,
+std::vector<std::vector<ExpectedVertex>> expectedQuads(double x0, double x1, double y0, double y1, double bx,
                                                        double by) {
     const double X[4] = {x0, x0 + bx, x1 - bx, x1};
     const double Y[4] = {y0, y0 + by, y1 - by, y1};
     const double U[4] = {0, 0.25, 0.75, 1};
-    std::vector<std::vector<FeedbackVertex>> quads;
+    std::vector<std::vector<ExpectedVertex>> quads;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             quads.push_back({{X[i], Y[j + 1], U[i], U[j + 1]},
@@ -175,9 +180,9 @@ std::vector<std::vector<FeedbackVertex>> expectedQuads(double x0, double x1, dou
     return quads;
 }
 
-bool sameVertex(const FeedbackVertex& a, const FeedbackVertex& b) {
-    return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3 && std::abs(a.s - b.s) < 1e-5 &&
-           std::abs(a.t - b.t) < 1e-5;
+bool sameVertex(const FeedbackVertex& got, const ExpectedVertex& expected) {
+    return std::abs(got.x - expected.x) < 1e-3 && std::abs(got.y - expected.y) < 1e-3 &&
+           std::abs(got.texture[0] - expected.s) < 1e-5 && std::abs(got.texture[1] - expected.t) < 1e-5;
 }
 
 void setUpOverlayProjection() {
@@ -224,8 +229,8 @@ TEST_F(ElementTest, DrawsANinePatchWithFixedBordersAndTheIconOverTheInside) {
                 for (int k = 0; k < 4; ++k)
                     if (sameVertex(v, quads[quad][k])) corner = k;
                 EXPECT_GE(corner, 0) << "quad " << quad << " of button " << c.x1 - c.x0 << " x " << c.y1 - c.y0
-                                     << ": unexpected vertex (" << v.x << ", " << v.y << ") texel (" << v.s
-                                     << ", " << v.t << ")";
+                                     << ": unexpected vertex (" << v.x << ", " << v.y << ") texel ("
+                                     << v.texture[0] << ", " << v.texture[1] << ")";
                 seen.insert(corner);
             }
             if (seen.size() == 4) {

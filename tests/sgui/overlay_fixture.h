@@ -1,5 +1,5 @@
 // Helpers shared by the overlay tests: a fresh manager on a real GL context, textures of
-// known pixels, frame stepping by hand and a capture of drawn quads through GL feedback.
+// known pixels, frame stepping by hand, and the capture of drawn polygons through GL feedback.
 #pragma once
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "gl/viewparameters.h"
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
+#include "tests/support/gl_feedback.h"
 #include "tests/support/gl_test_context.h"
 
 namespace overlaytest {
@@ -81,37 +82,7 @@ inline uint32_t pixelAt(int x, int y) {
 // Colour without alpha, for comparing against the cleared or blended back buffer.
 inline uint32_t rgbAt(int x, int y) { return pixelAt(x, y) & 0xFFFFFF00u; }
 
-struct FeedbackVertex {
-    double x, y, s, t;
-};
-
-// The polygons that `draw` sends to GL, with window positions and texture coordinates.
-template <typename Draw>
-std::vector<std::vector<FeedbackVertex>> capturePolygons(Draw draw) {
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint used = glRenderMode(GL_RENDER);
-    std::vector<std::vector<FeedbackVertex>> polygons;
-    // Each vertex: x, y, z, then RGBA colour, then the texture coordinate s, t, r, q.
-    const int vertexSize = 3 + 4 + 4;
-    for (GLint i = 0; i < used;) {
-        const int token = int(buffer[i++]);
-        if (token == GL_POLYGON_TOKEN) {
-            const int count = int(buffer[i++]);
-            std::vector<FeedbackVertex> polygon;
-            for (int v = 0; v < count; ++v, i += vertexSize)
-                polygon.push_back({buffer[i], buffer[i + 1], buffer[i + 7], buffer[i + 8]});
-            polygons.push_back(polygon);
-        } else if (token == GL_PASS_THROUGH_TOKEN) {
-            i += 1;
-        } else {
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            break;
-        }
-    }
-    return polygons;
-}
+using testsupport::capturePolygons;
+using testsupport::FeedbackVertex;
 
 }  // namespace overlaytest

@@ -1,5 +1,8 @@
-// A real OpenGL context for unit tests: a hidden window on the test display with the
-// viewer's pixel format. Made once per test program and kept current.
+// A real OpenGL context for unit tests, in the viewer's pixel format, made once per test
+// program and kept current. Tests that need only OpenGL draw on a headless context (Mesa's
+// surfaceless EGL platform) into a framebuffer object, so they need no display; test programs
+// that also make windows draw on a hidden window of the test display instead, since a thread
+// can have a current context of only one window-system interface.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,14 +10,25 @@
 
 namespace testsupport {
 
-// Makes (once) and returns after making current a hidden 256 x 256 GL window; fails the
-// calling test with the reason when no display or context is available.
+// Makes (once) and keeps current a headless 256 x 256 context drawing into a framebuffer object.
+// Where no headless context can be made it falls back to the hidden window of
+// ensureWindowGLContext. Fails the calling test with the reasons when neither can be made.
 void ensureGLContext();
 
-// Resizes the hidden window's drawable and the GL viewport.
+// Makes (once) and makes current a hidden 256 x 256 GL window on the test display; for test
+// programs that make other windows too. Fails the calling test with the reason when no display
+// or context is available, or when the program already draws on the headless context.
+void ensureWindowGLContext();
+
+// Whether the context of ensureGLContext is the headless one (false before it is made).
+bool usesHeadlessContext();
+
+// Gives the drawing buffer (the framebuffer object or the hidden window's drawable) a new size
+// and sets the GL viewport to all of it. Makes the context of ensureGLContext when none is made.
 void resizeGLContext(int width, int height);
 
-// RGBA bytes of the back buffer's rectangle, rows bottom-up as OpenGL returns them.
+// RGBA bytes of a rectangle of the buffer drawn into (the framebuffer object when one is bound,
+// else the back buffer), rows bottom-up as OpenGL returns them.
 std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 
 // A fresh private temporary directory, removed when the test program ends.

@@ -106,6 +106,34 @@ inline std::vector<unsigned char> encodePng(int width, int height, png_uint_32 f
     return bytes;
 }
 
+// A PNG in memory as libpng's simplified interface reads it: RGBA, rows top first. `error`
+// holds libpng's reason and `rgba` is empty when it cannot be read.
+struct DecodedPng {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    std::string error;
+};
+
+inline DecodedPng decodePngRgba(const unsigned char* data, size_t size) {
+    DecodedPng result;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        result.error = image.message;
+        return result;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        result.error = image.message;
+        return result;
+    }
+    result.width = int(image.width);
+    result.height = int(image.height);
+    result.rgba = std::move(pixels);
+    return result;
+}
+
 // The level-0 image of the bound 2D texture, rows as OpenGL stores them (first row first).
 inline std::vector<unsigned char> boundTextureImage(GLenum format, int* width = nullptr, int* height = nullptr) {
     GLint w = 0, h = 0;
