@@ -2,7 +2,7 @@
 #include "images/imagefile.h"
 #include <cctype>
 #include <stdexcept>
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include "images/decodedimage.h"
 #include "images/imagefile.h"
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 #include "images/pngimage.h"
 #include "tests/materials/test_images.h"
 #include "tests/support/gl_test_context.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 
 namespace {
 
