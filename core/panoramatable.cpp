@@ -1,4 +1,5 @@
-// The size table of a ".skl" file and the copy of its images into face files.
+// The size table of a ".skl" file, read from a stream (the loader) or from bytes (the tool), with
+// where each face lies; and the copy of its images into face files.
 #include "core/panoramatable.h"
 #include <cerrno>
 #include <cstdio>

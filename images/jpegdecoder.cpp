@@ -17,6 +17,23 @@ struct JpegSource {
     const std::string* bytes = nullptr;
 };
 
+// Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
+// inverted (255 means no ink).
+void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted) {
+    for (size_t x = 0; x < width; ++x) {
+        unsigned cyan = cmyk[x * 4], magenta = cmyk[x * 4 + 1], yellow = cmyk[x * 4 + 2], black = cmyk[x * 4 + 3];
+        if (!adobeInverted) {
+            cyan = 255 - cyan;
+            magenta = 255 - magenta;
+            yellow = 255 - yellow;
+            black = 255 - black;
+        }
+        rgb[x * 3] = (unsigned char)(cyan * black / 255);
+        rgb[x * 3 + 1] = (unsigned char)(magenta * black / 255);
+        rgb[x * 3 + 2] = (unsigned char)(yellow * black / 255);
+    }
+}
+
 // The steps below are the only places that call into libjpeg. Each sets its own jump target and
 // holds nothing that needs destruction, so a long jump out of libjpeg lands in a plain C frame
 // that returns false.

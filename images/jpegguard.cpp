@@ -54,18 +54,3 @@ void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard) {
     info->mem->max_memory_to_use = maxWorkingMemory;
     info->progress = &guard->progress;
 }
-
-void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted) {
-    for (size_t x = 0; x < width; ++x) {
-        unsigned cyan = cmyk[x * 4], magenta = cmyk[x * 4 + 1], yellow = cmyk[x * 4 + 2], black = cmyk[x * 4 + 3];
-        if (!adobeInverted) {
-            cyan = 255 - cyan;
-            magenta = 255 - magenta;
-            yellow = 255 - yellow;
-            black = 255 - black;
-        }
-        rgb[x * 3] = (unsigned char)(cyan * black / 255);
-        rgb[x * 3 + 1] = (unsigned char)(magenta * black / 255);
-        rgb[x * 3 + 2] = (unsigned char)(yellow * black / 255);
-    }
-}

@@ -1,7 +1,6 @@
 // The one libjpeg error manager of the program, used by the JPEG decoder and the encoder: fatal
 // errors never end the process, warnings are counted and never printed. Also the limits that
-// keep a hostile file from taking unbounded memory or time, and the CMYK conversion libjpeg
-// leaves to its caller.
+// keep a hostile file from taking unbounded memory or time.
 #pragma once
 #include <csetjmp>
 #include <cstdio>
@@ -28,7 +27,3 @@ jpeg_error_mgr* initJpegGuard(JpegGuard* guard);
 // dozen. The coefficient memory of a progressive or arithmetic-coded image is what a tiny
 // file can make huge; the pixels themselves are bounded by the callers' side limits.
 void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard);
-
-// Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
-// inverted (255 means no ink): pass the decoder's saw_Adobe_marker.
-void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted);

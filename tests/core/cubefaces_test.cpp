@@ -1,4 +1,5 @@
-// The face table and the direction of each point of a face image.
+// The face table, the direction of each point of a face image, the face planes, and the face
+// that shows a direction (ties at edges and corners included).
 #include "core/cubefaces.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -10,6 +10,7 @@
 #include "images/decodedimage.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
+#include "tests/support/error_text.h"
 #include "images/pngimage.h"
 #include "tests/materials/test_images.h"
 #include "tests/support/gl_test_context.h"
@@ -18,14 +19,7 @@ using namespace testimages;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using testsupport::errorOf;
 
 // The decoder's two ways in: a file, as the texture loaders call it, and bytes in memory, as the
 // panorama tool calls it. Every behaviour below holds for both.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "images/jpegdecoder.h"
+#include "tests/support/error_text.h"
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
 
@@ -26,15 +27,7 @@ std::vector<uint8_t> ramp(int width, int height, int channels) {
     return pixels;
 }
 
-template <class Error>
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using testsupport::errorOf;
 
 TEST(JpegEncoder, EveryVariantDecodesToThePixelsWithItsHeader) {
     struct Case {

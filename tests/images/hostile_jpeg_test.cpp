@@ -11,6 +11,7 @@
 #include <string>
 #include "core/filebytes.h"
 #include "images/jpegdecoder.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ const fs::path seedDirectory = fs::path(__FILE__).parent_path().parent_path() / 
 // The limit of Mesa's software renderer, which the viewer meets on the test machines.
 constexpr int maxSide = 16384;
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using testsupport::errorOf;
 
 // Every way into the decoder, each giving the error text for a refused file.
 struct Way {
