@@ -1,6 +1,8 @@
-// The panorama cube's face table and the direction of a point of a face image.
+// The panorama cube's face table, the direction of a point of a face image, and the face and
+// point that show a direction.
 #include "core/cubefaces.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,32 +29,33 @@ TCADVec3 cubeDirection(int face, double s, double t) {
     return point;
 }
 
-void cubeFaceAt(const TCADVec3& direction, int& face, double& s, double& t) {
+const CubeFacePlane& cubeFacePlane(int face) {
+    static const std::array<CubeFacePlane, 6> planes = [] {
+        std::array<CubeFacePlane, 6> made;
+        for (int i = 0; i < 6; ++i) {
+            TCADVec3 origin = cubeDirection(i, 0, 0);
+            made[size_t(i)] = {origin, cubeDirection(i, 1, 0) - origin, cubeDirection(i, 0, 1) - origin,
+                               cubeDirection(i, 0.5, 0.5)};
+        }
+        return made;
+    }();
+    if (face < 0 || face > 5) throw std::out_of_range("cube face " + std::to_string(face) + " is not 0..5");
+    return planes[size_t(face)];
+}
+
+int cubeFaceOf(const TCADVec3& direction) {
     double ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
-    double scale;
-    if (ax >= ay && ax >= az) {
-        face = direction.x > 0 ? 2 : 3;
-        scale = ax;
-    } else if (ay >= az) {
-        face = direction.y > 0 ? 1 : 0;
-        scale = ay;
-    } else {
-        face = direction.z > 0 ? 4 : 5;
-        scale = az;
-    }
-    TCADVec3 point = scaled(1.0 / scale, direction);
-    // Each face is a square of side 2 whose s and t edges run from the (0, 0) corner.
-    const CubeCorner* origin = nullptr;
-    const CubeCorner* alongS = nullptr;
-    const CubeCorner* alongT = nullptr;
-    for (const CubeCorner& corner : cubeFaceCorners[face]) {
-        if (corner.s == 0 && corner.t == 0) origin = &corner;
-        if (corner.s == 1 && corner.t == 0) alongS = &corner;
-        if (corner.s == 0 && corner.t == 1) alongT = &corner;
-    }
-    TCADVec3 offset(point.x - origin->x, point.y - origin->y, point.z - origin->z);
-    TCADVec3 sEdge(alongS->x - origin->x, alongS->y - origin->y, alongS->z - origin->z);
-    TCADVec3 tEdge(alongT->x - origin->x, alongT->y - origin->y, alongT->z - origin->z);
-    s = std::clamp(dot(offset, sEdge) / 4.0, 0.0, 1.0);
-    t = std::clamp(dot(offset, tEdge) / 4.0, 0.0, 1.0);
+    if (ax >= ay && ax >= az) return direction.x > 0 ? 2 : 3;
+    if (ay >= az) return direction.y > 0 ? 1 : 0;
+    return direction.z > 0 ? 4 : 5;
+}
+
+void cubeFaceAt(const TCADVec3& direction, int& face, double& s, double& t) {
+    face = cubeFaceOf(direction);
+    const CubeFacePlane& plane = cubeFacePlane(face);
+    // The point where the direction meets the face's plane; each edge has length 2, so the dot
+    // product with an edge over 4 is the coordinate along it.
+    TCADVec3 offset = scaled(1.0 / dot(direction, plane.normal), direction) - plane.origin;
+    s = std::clamp(dot(offset, plane.alongS) / 4.0, 0.0, 1.0);
+    t = std::clamp(dot(offset, plane.alongT) / 4.0, 0.0, 1.0);
 }

@@ -1,4 +1,5 @@
-// The size table of a ".skl" file and the copy of its images into face files.
+// The size table of a ".skl" file, read from a stream (the loader) or from bytes (the tool), with
+// where each face lies; and the copy of its images into face files.
 #include "core/panoramatable.h"
 #include <cerrno>
 #include <cstdio>
@@ -13,21 +14,54 @@ int32_t littleEndianInt32(const unsigned char* bytes) {
 
 }  // namespace
 
+bool PanoramaTable::valid() const {
+    if (!complete || firstNegative >= 0) return false;
+    for (bool inside : backed)
+        if (!inside) return false;
+    return true;
+}
+
+int64_t PanoramaTable::trailingBytes() const {
+    if (!valid()) return 0;
+    return fileSize - (offsets[panoramaFaceCount - 1] + sizes[panoramaFaceCount - 1]);
+}
+
+PanoramaTable panoramaTableOf(const unsigned char* start, size_t available, int64_t fileSize) {
+    PanoramaTable table;
+    table.fileSize = fileSize;
+    if (fileSize < panoramaTableBytes || available < size_t(panoramaTableBytes)) return table;
+    table.complete = true;
+    int64_t offset = panoramaTableBytes;
+    for (int i = 0; i < panoramaFaceCount; ++i) {
+        table.sizes[i] = littleEndianInt32(start + 4 * i);
+        // A negative size says nothing about where the next image starts.
+        if (table.firstNegative < 0 && table.sizes[i] < 0) table.firstNegative = i;
+        if (table.firstNegative >= 0) {
+            table.offsets[i] = table.firstNegative == i ? offset : -1;
+            continue;
+        }
+        table.offsets[i] = offset;
+        offset += table.sizes[i];
+        table.backed[i] = offset <= fileSize;
+    }
+    return table;
+}
+
+PanoramaTable panoramaTableOf(const std::string& bytes) {
+    return panoramaTableOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), int64_t(bytes.size()));
+}
+
 bool readPanoramaTable(std::istream& in, PanoramaSizes& sizes) {
     in.seekg(0, std::ios::end);
     std::streamoff fileSize = in.tellg();
     in.seekg(0, std::ios::beg);
-    unsigned char table[panoramaTableBytes];
-    if (!in || fileSize < panoramaTableBytes || !in.read(reinterpret_cast<char*>(table), panoramaTableBytes)) {
+    unsigned char start[panoramaTableBytes];
+    if (!in || fileSize < panoramaTableBytes || !in.read(reinterpret_cast<char*>(start), panoramaTableBytes)) {
         return false;
     }
-    int64_t total = 0;
-    for (int i = 0; i < panoramaFaceCount; ++i) {
-        sizes[i] = littleEndianInt32(table + 4 * i);
-        if (sizes[i] < 0) return false;
-        total += sizes[i];
-    }
-    return total <= int64_t(fileSize) - panoramaTableBytes;
+    PanoramaTable table = panoramaTableOf(start, sizeof start, int64_t(fileSize));
+    sizes = table.sizes;
+    return table.valid();
 }
 
 int32_t largestPanoramaImage(const PanoramaSizes& sizes) {

@@ -1,5 +1,6 @@
-// The size table of a ".skl" file and the copy of its images into face files. Needs no
-// OpenGL, so that the checks can be exercised on their own.
+// The size table of a ".skl" file, read once for the viewer's loader, the panorama tool and the
+// fuzz targets, and the copy of its images into face files. Needs no OpenGL, so that the checks
+// can be exercised on their own.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,6 +12,28 @@ constexpr int panoramaFaceCount = 6;
 constexpr int panoramaTableBytes = 4 * panoramaFaceCount;
 
 using PanoramaSizes = std::array<int32_t, panoramaFaceCount>;
+
+// What the table at the start of a file says, checked against the file's length.
+struct PanoramaTable {
+    int64_t fileSize = 0;
+    bool complete = false;    // the file holds all six sizes; nothing below is set otherwise
+    PanoramaSizes sizes{};    // as stored
+    std::array<int64_t, panoramaFaceCount> offsets{};  // where each image starts; -1 after a negative size
+    std::array<bool, panoramaFaceCount> backed{};      // all of the image's bytes are in the file
+    int firstNegative = -1;   // the first face whose size is negative, or -1
+
+    // Complete, no size negative and every image inside the file: what the viewer requires.
+    bool valid() const;
+    // The bytes after the last image; 0 unless valid.
+    int64_t trailingBytes() const;
+};
+
+// Reads the table of the file whose bytes are `bytes` (the whole file).
+PanoramaTable panoramaTableOf(const std::string& bytes);
+
+// Reads the table from the first `available` bytes of a file of `fileSize` bytes (`available`
+// may be less than the table when the file is that short).
+PanoramaTable panoramaTableOf(const unsigned char* start, size_t available, int64_t fileSize);
 
 // Reads the six little-endian signed 32-bit sizes at the start of `in` and checks them
 // against the stream's length. False when the stream is shorter than its table, a size is

@@ -11,6 +11,11 @@ std::string sizeText(long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+std::string notHeld(const TDecodedImage& image, const std::string& source) {
+    return (source.empty() ? std::string("Image") : "Image " + source) + " of " + sizeText(image.width, image.height) +
+           " pixels cannot be held in memory";
+}
+
 }  // namespace
 
 void checkImageSize(long long width, long long height, int maxSide, const std::string& source) {
@@ -28,8 +33,7 @@ void allocatePixels(TDecodedImage& image, const std::string& source, int reserve
     size_t depth = size_t(image.bytesPerPixel > reservedBytesPerPixel ? image.bytesPerPixel : reservedBytesPerPixel);
     size_t limit = image.pixels.max_size();
     if (width == 0 || height == 0 || height > limit / width || depth > limit / (width * height)) {
-        throw std::runtime_error("Image " + source + " of " + sizeText(image.width, image.height) +
-                                 " pixels cannot be held in memory");
+        throw std::runtime_error(notHeld(image, source));
     }
     try {
         // Every byte is written by the decoder, so a reused buffer is not cleared first: a
@@ -37,8 +41,7 @@ void allocatePixels(TDecodedImage& image, const std::string& source, int reserve
         image.pixels.reserve(width * height * depth);
         image.pixels.resize(width * height * size_t(image.bytesPerPixel));
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error("Image " + source + " of " + sizeText(image.width, image.height) +
-                                 " pixels cannot be held in memory");
+        throw std::runtime_error(notHeld(image, source));
     }
 }
 

@@ -1,5 +1,7 @@
-// An image as the decoders hand it to the texture loaders: tightly packed 8-bit rows,
-// ready to be uploaded as they are.
+// The program's one image type: 8-bit RGB or RGBA pixels in tightly packed rows, top row first
+// unless a decoder is asked otherwise. The decoders hand it to the texture loaders, which upload
+// it as it is, and the panorama tool resamples and encodes it. Also the size guards and in-place
+// layout changes that work on it.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -25,8 +27,9 @@ void checkImageSize(long long width, long long height, int maxSide, const std::s
 
 // Sizes `image.pixels` for width x height x bytesPerPixel, with room for
 // `reservedBytesPerPixel` per pixel so that a later addAlphaFromBrightness does not
-// reallocate. Pixels already in the buffer keep their values (the decoders overwrite all). An allocation that fails becomes a std::runtime_error naming the size
-// instead of std::bad_alloc.
+// reallocate. Pixels already in the buffer keep their values (the decoders overwrite all). An
+// allocation that fails becomes a std::runtime_error naming `source` (when not empty) and the
+// size instead of std::bad_alloc.
 void allocatePixels(TDecodedImage& image, const std::string& source, int reservedBytesPerPixel = 0);
 
 // Gives every pixel alpha (R + G + B) / 3 (integer division), turning 3-byte pixels

@@ -2,7 +2,7 @@
 #include "images/imagefile.h"
 #include <stdexcept>
 #include "core/text.h"
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 
 namespace {
 

@@ -1,29 +1,16 @@
-// JPEG encoding with libjpeg into memory. Fatal libjpeg errors long-jump back into the
-// plain C frame that called libjpeg; the C++ side throws only after libjpeg's state is released.
+// The program's JPEG encoder: RGB rows into a JPEG file in memory, with libjpeg. Fatal libjpeg
+// errors go through the shared error manager and long-jump back into the plain C frame that
+// called libjpeg; the C++ side throws only after libjpeg's state is released.
 #include "images/jpegencoder.h"
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <jpeglib.h>
+#include "images/jpegguard.h"
 
 namespace {
 
-struct EncoderErrors {
-    jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void onFatalError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<EncoderErrors*>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-void onOutputMessage(j_common_ptr) {}
-
-bool compress(jpeg_compress_struct* info, EncoderErrors* errors, const uint8_t* rgb, int width, int height,
+bool compress(jpeg_compress_struct* info, JpegGuard* errors, const uint8_t* rgb, int width, int height,
               int quality, bool fullColourResolution, bool progressive, unsigned char** output, unsigned long* outputSize) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_compress(info);
@@ -54,11 +41,8 @@ std::string encodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, i
         throw std::invalid_argument("pixel buffer does not hold " + std::to_string(width) + " x " +
                                     std::to_string(height) + " RGB pixels");
     jpeg_compress_struct info = {};
-    EncoderErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onFatalError;
-    errors.base.output_message = onOutputMessage;
-    errors.message[0] = '\0';
+    JpegGuard errors;
+    info.err = initJpegGuard(&errors);
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     bool ok = compress(&info, &errors, rgb.data(), width, height, quality, fullColourResolution, progressive, &output,

@@ -1,4 +1,4 @@
-// JPEG encoding of RGB pixel rows.
+// The program's one JPEG encoder: RGB pixel rows to the bytes of a JPEG file.
 #pragma once
 #include <cstdint>
 #include <string>

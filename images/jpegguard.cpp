@@ -1,5 +1,6 @@
-// Fatal libjpeg errors long-jump back into the plain C frame that called libjpeg, with the
-// message kept; nothing here may return to libjpeg after a fatal error.
+// The libjpeg error manager shared by the decoder and the encoder, and the decoder's limits.
+// Fatal errors long-jump back into the plain C frame that called libjpeg, with the message
+// kept; nothing here may return to libjpeg after a fatal error.
 #include "images/jpegguard.h"
 #include <jerror.h>
 
@@ -37,8 +38,8 @@ void onProgress(j_common_ptr info) {
 
 }  // namespace
 
-void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard) {
-    info->err = jpeg_std_error(&guard->base);
+jpeg_error_mgr* initJpegGuard(JpegGuard* guard) {
+    jpeg_std_error(&guard->base);
     guard->base.error_exit = onFatalError;
     guard->base.emit_message = onEmitMessage;
     guard->base.output_message = onOutputMessage;
@@ -46,24 +47,10 @@ void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard) {
     guard->warnings = 0;
     guard->progress = jpeg_progress_mgr{};
     guard->progress.progress_monitor = onProgress;
+    return &guard->base;
 }
 
 void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard) {
     info->mem->max_memory_to_use = maxWorkingMemory;
     info->progress = &guard->progress;
-}
-
-void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted) {
-    for (size_t x = 0; x < width; ++x) {
-        unsigned cyan = cmyk[x * 4], magenta = cmyk[x * 4 + 1], yellow = cmyk[x * 4 + 2], black = cmyk[x * 4 + 3];
-        if (!adobeInverted) {
-            cyan = 255 - cyan;
-            magenta = 255 - magenta;
-            yellow = 255 - yellow;
-            black = 255 - black;
-        }
-        rgb[x * 3] = (unsigned char)(cyan * black / 255);
-        rgb[x * 3 + 1] = (unsigned char)(magenta * black / 255);
-        rgb[x * 3 + 2] = (unsigned char)(yellow * black / 255);
-    }
 }

@@ -1,6 +1,6 @@
-// libjpeg error handling that never ends the process, the limits against hostile files, and
-// the CMYK conversion libjpeg leaves to its caller, shared by every JPEG decoder of the program
-// (the texture loader and the panorama tool).
+// The one libjpeg error manager of the program, used by the JPEG decoder and the encoder: fatal
+// errors never end the process, warnings are counted and never printed. Also the limits that
+// keep a hostile file from taking unbounded memory or time.
 #pragma once
 #include <csetjmp>
 #include <cstdio>
@@ -15,8 +15,11 @@ struct JpegGuard {
     jpeg_progress_mgr progress;
 };
 
-// Points the decoder's error manager at `guard`; call before jpeg_create_decompress.
-void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard);
+// Resets `guard` and returns its error manager, to be set as the `err` of a compressor or a
+// decompressor before jpeg_create_compress or jpeg_create_decompress. A fatal error keeps
+// libjpeg's message in guard->message and long-jumps to guard->jump, which must lead into a
+// plain C frame that holds nothing needing destruction; libjpeg's state is released after it.
+jpeg_error_mgr* initJpegGuard(JpegGuard* guard);
 
 // Caps libjpeg's working memory and the number of scans it will read; call right after
 // jpeg_create_decompress, inside the caller's setjmp-protected frame. A progressive file may
@@ -24,7 +27,3 @@ void installJpegGuard(jpeg_decompress_struct* info, JpegGuard* guard);
 // dozen. The coefficient memory of a progressive or arithmetic-coded image is what a tiny
 // file can make huge; the pixels themselves are bounded by the callers' side limits.
 void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard);
-
-// Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
-// inverted (255 means no ink): pass the decoder's saw_Adobe_marker.
-void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted);

@@ -1,7 +1,8 @@
-// PNG decoding with libpng's simplified reading interface, straight from memory into
-// the caller's row order.
+// PNG decoding and encoding with libpng's simplified interface: decoding straight from memory
+// into the caller's row order, encoding into memory.
 #include "images/pngimage.h"
 #include <png.h>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -38,4 +39,25 @@ TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std:
         throw std::runtime_error("PNG error in " + source + ": " + reader.image.message);
     }
     return image;
+}
+
+std::string encodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels) {
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) ||
+        pixels.size() != size_t(width) * size_t(height) * size_t(channels))
+        throw std::invalid_argument("pixel buffer does not hold " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG encoding failed: ") + image.message);
+    bytes.resize(size);
+    return bytes;
 }

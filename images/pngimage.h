@@ -1,6 +1,9 @@
-// PNG decoding for the texture loaders.
+// PNG images: decoding for the texture loaders (overlay resources) and encoding for the panorama
+// tool, both in memory, with libpng's simplified interface.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <string>
 #include "images/decodedimage.h"
 
@@ -13,3 +16,8 @@
 // (checked before the pixels are allocated).
 TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std::string& source, int maxSide,
                               bool bottomRowFirst);
+
+// The PNG file's bytes for width x height pixels of `channels` bytes each (3 RGB, 4 RGBA), rows
+// top first. Throws std::invalid_argument when the buffer does not hold that many pixels and
+// std::runtime_error with libpng's message when encoding fails.
+std::string encodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels);

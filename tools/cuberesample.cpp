@@ -2,55 +2,15 @@
 #include "tools/cuberesample.h"
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <stdexcept>
-#include <thread>
+#include "core/cadtypes.h"
 #include "core/cubefaces.h"
+#include "core/parallel.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-struct Vec {
-    double x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// A face as a plane of the cube: the corner at texture (0, 0), the edges along s and t (length 2),
-// and the outward axis.
-struct FacePlane {
-    Vec origin, alongS, alongT, normal;
-};
-
-const FacePlane* facePlanes() {
-    static const std::array<FacePlane, 6> planes = [] {
-        std::array<FacePlane, 6> made;
-        for (int face = 0; face < 6; ++face) {
-            TCADVec3 o = cubeDirection(face, 0, 0), s = cubeDirection(face, 1, 0), t = cubeDirection(face, 0, 1);
-            TCADVec3 centre = cubeDirection(face, 0.5, 0.5);
-            made[size_t(face)] = {{o.x, o.y, o.z},
-                                  {s.x - o.x, s.y - o.y, s.z - o.z},
-                                  {t.x - o.x, t.y - o.y, t.z - o.z},
-                                  {centre.x, centre.y, centre.z}};
-        }
-        return made;
-    }();
-    return planes.data();
-}
-
-// The face showing direction d, as the cube's own lookup decides it (largest axis, x before y
-// before z), so that both directions of conversion agree on the faces.
-int faceOf(Vec d) {
-    double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-    if (ax >= ay && ax >= az) return d.x > 0 ? 2 : 3;
-    if (ay >= az) return d.y > 0 ? 1 : 0;
-    return d.z > 0 ? 4 : 5;
-}
 
 // Lanczos-3: a windowed sinc, sharper in its pass band than a cubic, with little ringing.
 constexpr int kernelRadius = 3;
@@ -99,7 +59,7 @@ double kernelScale(double derivativeAlongX, double derivativeAlongY, double larg
     return std::clamp(std::hypot(derivativeAlongX, derivativeAlongY) * std::sqrt(0.5), 1.0, largest);
 }
 
-// Per-thread buffers of tap weights.
+// The tap weights of one output pixel; one set serves a whole row, reused from pixel to pixel.
 struct Taps {
     std::vector<double> weightsX, weightsY;
     int firstX = 0, firstY = 0;
@@ -157,35 +117,7 @@ void filterPixel(const Taps& taps, bool allInside, Direct direct, Elsewhere else
     out[2] = uint8_t(std::clamp(std::lround(blue * scale), 0L, 255L));
 }
 
-// Runs `row(index, taps)` for every index below `count` on `threads` threads, taking rows in
-// turn so that costly rows (near the poles) spread evenly; the first error is passed on.
-template <class Row>
-void forEachRow(int count, int threads, Row row) {
-    std::atomic<int> next{0};
-    std::exception_ptr error;
-    std::atomic<bool> failed{false};
-    auto work = [&](std::exception_ptr* slot) {
-        Taps taps;
-        try {
-            for (int index = next++; index < count && !failed; index = next++) row(index, taps);
-        } catch (...) {
-            *slot = std::current_exception();
-            failed = true;
-        }
-    };
-    int helpers = std::max(1, threads) - 1;
-    std::vector<std::exception_ptr> errors(size_t(helpers) + 1);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < helpers; ++i) workers.emplace_back(work, &errors[size_t(i) + 1]);
-    work(&errors[0]);
-    for (auto& worker : workers) worker.join();
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
-}
-
 }  // namespace
-
-int workerThreads() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
 int defaultFaceSize(int equirectWidth) {
     double wanted = std::max(1.0, equirectWidth / pi);
@@ -193,12 +125,11 @@ int defaultFaceSize(int equirectWidth) {
     return 1 << std::clamp(exponent, 0, 12);
 }
 
-std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, int threads) {
+std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads) {
     const int width = equirect.width, height = equirect.height;
     if (width < 2 || height < 1 || faceSize < 1) throw std::invalid_argument("empty image or face size");
-    const FacePlane* planes = facePlanes();
-    std::vector<RgbImage> faces(6);
-    for (RgbImage& face : faces) {
+    std::vector<TDecodedImage> faces(6);
+    for (TDecodedImage& face : faces) {
         face.width = face.height = faceSize;
         face.pixels.assign(size_t(faceSize) * faceSize * 3, 0);
     }
@@ -222,20 +153,21 @@ std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, i
         if (i < 0) i += width;
         return equirect.row(j) + size_t(i) * 3;
     };
-    forEachRow(6 * faceSize, threads, [&](int index, Taps& taps) {
+    parallelFor(6 * faceSize, threads, [&](int index) {
+        Taps taps;
         int face = index / faceSize, y = index % faceSize;
-        const FacePlane& plane = planes[face];
-        Vec perX = (1.0 / faceSize) * plane.alongS, perY = (1.0 / faceSize) * plane.alongT;
+        const CubeFacePlane& plane = cubeFacePlane(face);
+        TCADVec3 perX = (1.0 / faceSize) * plane.alongS, perY = (1.0 / faceSize) * plane.alongT;
         uint8_t* out = faces[size_t(face)].row(y);
         for (int x = 0; x < faceSize; ++x, out += 3) {
-            Vec d = plane.origin + (x + 0.5) * perX + (y + 0.5) * perY;
+            TCADVec3 d = plane.origin + (x + 0.5) * perX + (y + 0.5) * perY;
             double horizontal2 = d.x * d.x + d.y * d.y, horizontal = std::sqrt(horizontal2);
             double length2 = horizontal2 + d.z * d.z;
             double azimuth = std::atan2(d.x, d.y), elevation = std::atan2(d.z, horizontal);
             // Derivatives of azimuth and elevation along a direction change e.
             double safe2 = std::max(horizontal2, 1e-24), safe = std::max(horizontal, 1e-12);
-            auto azimuthChange = [&](Vec e) { return (d.y * e.x - d.x * e.y) / safe2; };
-            auto elevationChange = [&](Vec e) {
+            auto azimuthChange = [&](TCADVec3 e) { return (d.y * e.x - d.x * e.y) / safe2; };
+            auto elevationChange = [&](TCADVec3 e) {
                 return (horizontal2 * e.z - d.z * (d.x * e.x + d.y * e.y)) / (safe * length2);
             };
             Footprint f;
@@ -252,39 +184,39 @@ std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, i
     return faces;
 }
 
-RgbImage equirectFromCube(const std::vector<RgbImage>& faces, int width, int threads) {
+TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads) {
     if (faces.size() != 6) throw std::invalid_argument("a cube has six faces");
     const int side = faces[0].width;
-    for (const RgbImage& face : faces)
+    for (const TDecodedImage& face : faces)
         if (face.width != side || face.height != side || side < 1)
             throw std::invalid_argument("the faces must be square and of one size");
     if (width < 2 || width % 2 != 0) throw std::invalid_argument("the width must be even");
-    const FacePlane* planes = facePlanes();
-    RgbImage equirect;
+    TDecodedImage equirect;
     equirect.width = width;
     equirect.height = width / 2;
     equirect.pixels.assign(size_t(equirect.width) * equirect.height * 3, 0);
     const int height = equirect.height;
     const double widest = std::max(1.0, side / 4.0);
-    forEachRow(height, threads, [&](int y, Taps& taps) {
+    parallelFor(height, threads, [&](int y) {
+        Taps taps;
         double elevation = (0.5 - (y + 0.5) / height) * pi;
         double ce = std::cos(elevation), se = std::sin(elevation);
         uint8_t* out = equirect.row(y);
         for (int x = 0; x < width; ++x, out += 3) {
             double azimuth = ((x + 0.5) / width - 0.5) * 2 * pi;
             double ca = std::cos(azimuth), sa = std::sin(azimuth);
-            Vec d{sa * ce, ca * ce, se};
+            TCADVec3 d{sa * ce, ca * ce, se};
             // Changes of the direction per output pixel, right and down.
-            Vec perX = (2 * pi / width) * Vec{ca * ce, -sa * ce, 0};
-            Vec perY = (-pi / height) * Vec{-sa * se, -ca * se, ce};
-            int current = faceOf(d);
-            const FacePlane& plane = planes[current];
+            TCADVec3 perX = (2 * pi / width) * TCADVec3{ca * ce, -sa * ce, 0};
+            TCADVec3 perY = (-pi / height) * TCADVec3{-sa * se, -ca * se, ce};
+            int current = cubeFaceOf(d);
+            const CubeFacePlane& plane = cubeFacePlane(current);
             double depth = dot(d, plane.normal);
-            Vec onPlane = (1.0 / depth) * d;
-            Vec fromOrigin = onPlane - plane.origin;
+            TCADVec3 onPlane = (1.0 / depth) * d;
+            TCADVec3 fromOrigin = onPlane - plane.origin;
             // Texture coordinates move with the point on the face's plane.
-            auto planeChange = [&](Vec e) { return (1.0 / depth) * (e - dot(e, plane.normal) * onPlane); };
-            Vec moveX = planeChange(perX), moveY = planeChange(perY);
+            auto planeChange = [&](TCADVec3 e) { return (1.0 / depth) * (e - dot(e, plane.normal) * onPlane); };
+            TCADVec3 moveX = planeChange(perX), moveY = planeChange(perY);
             double toPixels = side / 4.0;  // the edges have length 2, so dot / 4 is the coordinate
             Footprint f;
             f.x = dot(fromOrigin, plane.alongS) * toPixels;
@@ -292,15 +224,15 @@ RgbImage equirectFromCube(const std::vector<RgbImage>& faces, int width, int thr
             f.scaleX = kernelScale(dot(moveX, plane.alongS) * toPixels, dot(moveY, plane.alongS) * toPixels, widest);
             f.scaleY = kernelScale(dot(moveX, plane.alongT) * toPixels, dot(moveY, plane.alongT) * toPixels, widest);
             taps.make(f);
-            const RgbImage& image = faces[size_t(current)];
+            const TDecodedImage& image = faces[size_t(current)];
             auto direct = [&](int i, int j) { return image.row(j) + size_t(i) * 3; };
             // A texel beyond the face's edge is the one the cube shows in that direction.
             auto elsewhere = [&](int i, int j) {
                 if (i >= 0 && i < side && j >= 0 && j < side) return image.row(j) + size_t(i) * 3;
-                Vec beyond = plane.origin + ((i + 0.5) / side) * plane.alongS + ((j + 0.5) / side) * plane.alongT;
-                int other = faceOf(beyond);
-                const FacePlane& otherPlane = planes[other];
-                Vec point = (1.0 / dot(beyond, otherPlane.normal)) * beyond - otherPlane.origin;
+                TCADVec3 beyond = plane.origin + ((i + 0.5) / side) * plane.alongS + ((j + 0.5) / side) * plane.alongT;
+                int other = cubeFaceOf(beyond);
+                const CubeFacePlane& otherPlane = cubeFacePlane(other);
+                TCADVec3 point = (1.0 / dot(beyond, otherPlane.normal)) * beyond - otherPlane.origin;
                 int u = std::clamp(int(std::floor(dot(point, otherPlane.alongS) * toPixels)), 0, side - 1);
                 int v = std::clamp(int(std::floor(dot(point, otherPlane.alongT) * toPixels)), 0, side - 1);
                 return faces[size_t(other)].row(v) + size_t(u) * 3;

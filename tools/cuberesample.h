@@ -10,20 +10,18 @@
 // interpolation, sharper than bicubic; where it reduces it the kernel widens to average over
 // the footprint. Source pixels beyond an edge are
 // taken from where they really are (across the poles, around the seam, on the neighbouring face),
-// so no seam appears. Rows are shared among worker threads.
+// so no seam appears. Rows are shared among `threads` threads. Faces and directions follow the
+// cube's face table (core/cubefaces).
 #pragma once
 #include <vector>
-#include "images/imagecodecs.h"
+#include "images/decodedimage.h"
 
 // The face size `skl from-equirect` picks for an equirectangular image `width` pixels wide: the
 // power of two nearest to width / pi (nearest on a log scale), from 1 to 4096.
 int defaultFaceSize(int equirectWidth);
 
 // The six faces, `faceSize` pixels square, in face order and laid out for the face table.
-std::vector<RgbImage> cubeFromEquirect(const RgbImage& equirect, int faceSize, int threads);
+std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads);
 
 // The equirectangular image `width` x width / 2 of six square faces of one size.
-RgbImage equirectFromCube(const std::vector<RgbImage>& faces, int width, int threads);
-
-// The number of worker threads to use: the machine's cores, at least 1.
-int workerThreads();
+TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads);

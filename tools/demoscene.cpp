@@ -4,9 +4,8 @@
 #include "tools/demoscene.h"
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 #include "core/cubefaces.h"
+#include "core/parallel.h"
 #include "images/jpegencoder.h"
 
 namespace {
@@ -191,20 +190,7 @@ std::vector<uint8_t> renderDemoFace(int face, int size) {
 
 std::vector<std::string> makeDemoFaces(int size, int quality) {
     std::vector<std::string> faces(6);
-    std::vector<std::exception_ptr> errors(6);
-    std::vector<std::thread> workers;
-    for (int face = 0; face < 6; ++face) {
-        workers.emplace_back([&, face] {
-            try {
-                faces[face] = encodeJpeg(renderDemoFace(face, size), size, size, quality);
-            } catch (...) {
-                errors[face] = std::current_exception();
-            }
-        });
-    }
-    for (auto& worker : workers) worker.join();
-    for (auto& error : errors)
-        if (error) std::rethrow_exception(error);
+    parallelFor(6, 6, [&](int face) { faces[size_t(face)] = encodeJpeg(renderDemoFace(face, size), size, size, quality); });
     return faces;
 }
 
@@ -212,25 +198,18 @@ std::vector<uint8_t> renderDemoEquirect(int width) {
     int height = width / 2;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
     double pixelAngle = 2 * pi / width;
-    auto rows = [&](int first, int step) {
-        for (int y = first; y < height; y += step) {
-            double elevation = (0.5 - (y + 0.5) / height) * pi;
-            for (int x = 0; x < width; ++x) {
-                double azimuth = ((x + 0.5) / width - 0.5) * 2 * pi;
-                TCADVec3 direction(std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation),
-                                   std::sin(elevation));
-                DemoColour colour = demoSceneColour(direction, pixelAngle);
-                uint8_t* pixel = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
-                pixel[0] = uint8_t(std::lround(std::clamp(colour.red, 0.0, 1.0) * 255));
-                pixel[1] = uint8_t(std::lround(std::clamp(colour.green, 0.0, 1.0) * 255));
-                pixel[2] = uint8_t(std::lround(std::clamp(colour.blue, 0.0, 1.0) * 255));
-            }
+    parallelFor(height, hardwareThreads(), [&](int y) {
+        double elevation = (0.5 - (y + 0.5) / height) * pi;
+        for (int x = 0; x < width; ++x) {
+            double azimuth = ((x + 0.5) / width - 0.5) * 2 * pi;
+            TCADVec3 direction(std::sin(azimuth) * std::cos(elevation), std::cos(azimuth) * std::cos(elevation),
+                               std::sin(elevation));
+            DemoColour colour = demoSceneColour(direction, pixelAngle);
+            uint8_t* pixel = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            pixel[0] = uint8_t(std::lround(std::clamp(colour.red, 0.0, 1.0) * 255));
+            pixel[1] = uint8_t(std::lround(std::clamp(colour.green, 0.0, 1.0) * 255));
+            pixel[2] = uint8_t(std::lround(std::clamp(colour.blue, 0.0, 1.0) * 255));
         }
-    };
-    int threads = std::max(1, int(std::thread::hardware_concurrency()));
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i) workers.emplace_back(rows, i, threads);
-    rows(0, threads);
-    for (auto& worker : workers) worker.join();
+    });
     return pixels;
 }

@@ -1,19 +1,14 @@
-// The panorama checker behind `skl info`: the same reading rules as the viewer's loader (a
-// complete table, no negative size, every face inside the file, every face a decodable JPEG),
+// The panorama checker behind `skl info`: the viewer's own size table reader (a complete table,
+// no negative size, every face inside the file) and JPEG decoder (every face decodable),
 // plus the facts the viewer needs but does not check (square faces of one power-of-two size).
 #include "tools/panoramacheck.h"
 #include <sstream>
 #include <stdexcept>
+#include "core/panoramatable.h"
 
 namespace {
 
-constexpr int faceCount = 6;
-constexpr int64_t tableBytes = 4 * faceCount;
-
-int32_t littleEndianInt32(const std::string& bytes, size_t at) {
-    auto byte = [&](size_t i) { return uint32_t(uint8_t(bytes[at + i])); };
-    return int32_t(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
-}
+constexpr int faceCount = panoramaFaceCount;
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -31,48 +26,37 @@ bool PanoramaReport::viewable() const {
 
 namespace {
 
-// The table and where each face lies; problems of the table are fatal.
+// The table and where each face lies, as the viewer's loader reads it; problems of the table are
+// fatal.
 void readSizeTable(const std::string& bytes, PanoramaReport& report) {
-    report.fileSize = int64_t(bytes.size());
+    PanoramaTable table = panoramaTableOf(bytes);
+    report.fileSize = table.fileSize;
     auto problem = [&](bool fatal, int face, std::string reason) {
         report.problems.push_back({fatal, face, std::move(reason)});
     };
-    if (report.fileSize < tableBytes) {
+    if (!table.complete) {
         problem(true, -1,
                 "file is " + std::to_string(report.fileSize) + " bytes, shorter than its " +
-                    std::to_string(tableBytes) + "-byte size table");
+                    std::to_string(panoramaTableBytes) + "-byte size table");
         return;
     }
     report.tableComplete = true;
-    int64_t offset = tableBytes;
-    bool allBacked = true;
     for (int i = 0; i < faceCount; ++i) {
         FaceReport& face = report.faces[i];
-        face.declaredSize = littleEndianInt32(bytes, size_t(4 * i));
-        face.offset = offset;
-        if (face.declaredSize < 0) {
+        face.declaredSize = table.sizes[i];
+        face.offset = table.offsets[i];
+        face.backed = table.backed[i];
+        if (i == table.firstNegative) {
             problem(true, i, "size " + std::to_string(face.declaredSize) + " is negative");
-            allBacked = false;
-            // A negative size says nothing about where the next face starts.
-            for (int j = i + 1; j < faceCount; ++j) {
-                report.faces[j].declaredSize = littleEndianInt32(bytes, size_t(4 * j));
-                report.faces[j].offset = -1;
-            }
-            break;
-        }
-        int64_t end = offset + face.declaredSize;
-        if (end > report.fileSize) {
+        } else if (face.offset >= 0 && !face.backed) {
+            int64_t end = face.offset + face.declaredSize;
             problem(true, i,
                     "size " + std::to_string(face.declaredSize) + " is not backed by the file: bytes " +
-                        std::to_string(offset) + " to " + std::to_string(end) + " are needed, the file has " +
+                        std::to_string(face.offset) + " to " + std::to_string(end) + " are needed, the file has " +
                         std::to_string(report.fileSize));
-            allBacked = false;
-        } else {
-            face.backed = true;
         }
-        offset = end;
     }
-    if (allBacked) report.trailingBytes = report.fileSize - offset;
+    report.trailingBytes = table.trailingBytes();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "images/imagecodecs.h"
+#include "images/jpegdecoder.h"
 
 // The largest face side the tool accepts: the largest texture of Mesa's drivers.
 constexpr int largestFaceSide = 16384;

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include "images/jpegimage.h"
+#include "core/filebytes.h"
+#include "images/jpegdecoder.h"
 
 namespace {
 // Large enough for any face a texture can take; the decoder refuses larger ones.
@@ -19,10 +18,12 @@ constexpr int largestSide = 65535;
 }
 
 std::string readJpegFace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BadInput(path + ": cannot open: " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw BadInput(path + ": cannot read");
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
     if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8)
         throw BadInput(path + ": not a JPEG image (no start-of-image marker)");
     if (bytes.size() > size_t(std::numeric_limits<int32_t>::max()))

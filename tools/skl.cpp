@@ -1,5 +1,6 @@
-// The panorama tool's entry point: packs six JPEG images into a panorama file, or writes
-// the synthetic demonstration panorama. Needs no display.
+// The panorama tool's entry point: hands the command line to runSkl, which makes, checks,
+// converts and draws panoramas (pack, unpack, info, from-equirect, to-equirect, render, demo).
+// Needs no display.
 #include <iostream>
 #include "tools/sklcommands.h"
 

@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <map>
-#include <thread>
-#include "images/imagecodecs.h"
+#include "core/filebytes.h"
+#include "core/parallel.h"
+#include "images/jpegdecoder.h"
+#include "images/pngimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
 #include "tools/demoscene.h"
@@ -161,21 +162,12 @@ int badInput(std::ostream& errors, const std::string& message) {
 }
 
 // The JPEG images of six faces, encoded in parallel.
-std::vector<std::string> encodeFaces(const std::vector<RgbImage>& faces, int quality) {
+std::vector<std::string> encodeFaces(const std::vector<TDecodedImage>& faces, int quality) {
     std::vector<std::string> encoded(faces.size());
-    std::vector<std::exception_ptr> failures(faces.size());
-    std::vector<std::thread> workers;
-    for (size_t i = 0; i < faces.size(); ++i)
-        workers.emplace_back([&, i] {
-            try {
-                encoded[i] = encodeJpeg(faces[i].pixels, faces[i].width, faces[i].height, quality, true);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        });
-    for (auto& worker : workers) worker.join();
-    for (auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    parallelFor(int(faces.size()), int(faces.size()), [&](int i) {
+        const TDecodedImage& face = faces[size_t(i)];
+        encoded[size_t(i)] = encodeJpeg(face.pixels, face.width, face.height, quality, true);
+    });
     return encoded;
 }
 
@@ -200,7 +192,7 @@ void makeDirectory(const std::string& directory) {
         throw std::runtime_error("cannot make the directory " + directory + ": " + std::strerror(errno));
 }
 
-void writePngFaces(const std::vector<RgbImage>& faces, const std::string& directory, std::ostream& out) {
+void writePngFaces(const std::vector<TDecodedImage>& faces, const std::string& directory, std::ostream& out) {
     makeDirectory(directory);
     for (size_t i = 0; i < faces.size(); ++i) {
         std::string target = directory + "/face" + std::to_string(i) + ".png";
@@ -262,7 +254,7 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
     if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality))
         return usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
     const std::string& path = parsed.positional.front();
-    RgbImage equirect;
+    TDecodedImage equirect;
     try {
         equirect = decodeJpegBytes(readWholeFile(path), largestJpegSide);
     } catch (const std::exception& error) {
@@ -272,8 +264,8 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
         throw BadInput(path + ": is " + std::to_string(equirect.width) + " x " + std::to_string(equirect.height) +
                        " pixels; an equirectangular panorama is twice as wide as it is high");
     if (size == 0) size = defaultFaceSize(equirect.width);
-    std::vector<RgbImage> faces = cubeFromEquirect(equirect, size, workerThreads());
-    equirect = RgbImage();
+    std::vector<TDecodedImage> faces = cubeFromEquirect(equirect, size, hardwareThreads());
+    equirect = TDecodedImage();
     writeFileAtomically(parsed["-o"], panoramaBytes(encodeFaces(faces, quality)));
     if (parsed.has("--png-faces")) writePngFaces(faces, parsed["--png-faces"], out);
     out << "wrote " << parsed["-o"] << " with faces of " << size << " x " << size << " pixels\n";
@@ -299,28 +291,16 @@ int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& e
                            std::to_string(facts.height) + " pixels; the conversion needs six square faces of one "
                            "size (face 0 is " + std::to_string(first.width) + " x " + std::to_string(first.height) + ")");
     }
-    std::vector<RgbImage> faces(6);
-    std::vector<std::exception_ptr> failures(6);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 6; ++i)
-        workers.emplace_back([&, i] {
-            try {
-                faces[size_t(i)] = decodeJpegBytes(images[size_t(i)], largestFaceSide);
-            } catch (...) {
-                failures[size_t(i)] = std::current_exception();
-            }
-        });
-    for (auto& worker : workers) worker.join();
-    for (int i = 0; i < 6; ++i)
-        if (failures[size_t(i)]) {
-            try {
-                std::rethrow_exception(failures[size_t(i)]);
-            } catch (const std::exception& error) {
-                throw BadInput(path + ": face " + std::to_string(i) + ": does not decode: " + error.what());
-            }
+    std::vector<TDecodedImage> faces(6);
+    parallelFor(6, 6, [&](int i) {
+        try {
+            faces[size_t(i)] = decodeJpegBytes(images[size_t(i)], largestFaceSide);
+        } catch (const std::exception& error) {
+            throw BadInput(path + ": face " + std::to_string(i) + ": does not decode: " + error.what());
         }
+    });
     if (width == 0) width = std::min(4 * first.width, largestJpegSide);
-    RgbImage equirect = equirectFromCube(faces, width, workerThreads());
+    TDecodedImage equirect = equirectFromCube(faces, width, hardwareThreads());
     writeFileAtomically(parsed["-o"], encodeJpeg(equirect.pixels, equirect.width, equirect.height, quality, true));
     out << "wrote " << parsed["-o"] << " of " << equirect.width << " x " << equirect.height << " pixels\n";
     return SklOk;
@@ -346,7 +326,7 @@ int render(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
     const std::string& path = parsed.positional.front();
     PanoramaReport report;
     readViewablePanorama(path, report);
-    RgbImage view = renderPanoramaView(path, request);
+    TDecodedImage view = renderPanoramaView(path, request);
     writeFileAtomically(parsed["-o"], encodePng(view.pixels, view.width, view.height, 3));
     out << "wrote " << parsed["-o"] << "\n";
     return SklOk;
@@ -377,10 +357,7 @@ int demo(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
         std::string directory = parsed["--faces"];
         makeDirectory(directory);
         std::vector<std::string> images(6);
-        std::vector<std::thread> workers;
-        for (int face = 0; face < 6; ++face)
-            workers.emplace_back([&, face] { images[size_t(face)] = encodePng(renderDemoFace(face, size), size, size, 3); });
-        for (auto& worker : workers) worker.join();
+        parallelFor(6, 6, [&](int face) { images[size_t(face)] = encodePng(renderDemoFace(face, size), size, size, 3); });
         for (int face = 0; face < 6; ++face) {
             std::string target = directory + "/face" + std::to_string(face) + ".png";
             writeFileAtomically(target, images[size_t(face)]);

@@ -101,7 +101,7 @@ TCADVec3 viewDirectionFor(double yaw, double pitch) {
                     std::sin(pitch * degree));
 }
 
-RgbImage renderPanoramaView(const std::string& path, const ViewRequest& request) {
+TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request) {
     platform::HeadlessContext context;
     Framebuffer framebuffer(context, request.width, request.height);
     UniverseScope scope;
@@ -135,7 +135,7 @@ RgbImage renderPanoramaView(const std::string& path, const ViewRequest& request)
     glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) throw std::runtime_error("OpenGL error " + std::to_string(error) + " while drawing");
-    RgbImage view;
+    TDecodedImage view;
     view.width = request.width;
     view.height = request.height;
     view.pixels.resize(size_t(request.width) * size_t(request.height) * 3);

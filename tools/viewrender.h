@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 #include "core/cadtypes.h"
-#include "images/imagecodecs.h"
+#include "images/decodedimage.h"
 
 struct ViewRequest {
     double yaw = 0;    // degrees; 0 is the viewer's start view, positive turns right
@@ -20,4 +20,4 @@ TCADVec3 viewDirectionFor(double yaw, double pitch);
 // Draws the view of the panorama file `path` and returns its pixels, top row first. Throws
 // std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
 // or the viewer cannot load the file.
-RgbImage renderPanoramaView(const std::string& path, const ViewRequest& request);
+TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request);

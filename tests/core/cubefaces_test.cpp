@@ -1,4 +1,5 @@
-// The face table and the direction of each point of a face image.
+// The face table, the direction of each point of a face image, the face planes, and the face
+// that shows a direction (ties at edges and corners included).
 #include "core/cubefaces.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -63,6 +64,48 @@ TEST(CubeFaces, FaceAtInvertsDirection) {
                 EXPECT_NEAR(gotS, s, 1e-12) << "face " << face;
                 EXPECT_NEAR(gotT, t, 1e-12) << "face " << face;
             }
+}
+
+TEST(CubeFaces, FaceOfTakesTheLargestAxisAndBreaksTiesXThenYThenZ) {
+    struct Case {
+        TCADVec3 direction;
+        int face;
+    };
+    const Case cases[] = {
+        // Plain axes, both signs.
+        {{2, 0, 0}, 2}, {{-2, 0, 0}, 3}, {{0, 2, 0}, 1}, {{0, -2, 0}, 0}, {{0, 0, 2}, 4}, {{0, 0, -2}, 5},
+        // Edges: equal magnitudes go to x before y, y before z, x before z.
+        {{1, 1, 0}, 2}, {{-1, 1, 0}, 3}, {{1, -1, 0}, 2}, {{0, 1, 1}, 1}, {{0, -1, -1}, 0}, {{1, 0, -1}, 2},
+        {{-1, 0, 1}, 3},
+        // Corners: all three equal, x wins.
+        {{1, 1, 1}, 2}, {{-1, -1, -1}, 3},
+        // Just off an edge, the larger axis wins.
+        {{1, 1.000001, 0}, 1}, {{0, 0.999999, -1}, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cubeFaceOf(c.direction), c.face)
+            << "direction (" << c.direction.x << ", " << c.direction.y << ", " << c.direction.z << ")";
+        int face = -1;
+        double s = -1, t = -1;
+        cubeFaceAt(c.direction, face, s, t);
+        EXPECT_EQ(face, c.face) << "cubeFaceAt agrees with cubeFaceOf";
+    }
+}
+
+TEST(CubeFaces, EachFacePlaneSpansItsImage) {
+    for (int face = 0; face < 6; ++face) {
+        const CubeFacePlane& plane = cubeFacePlane(face);
+        for (double s : {0.0, 0.25, 1.0})
+            for (double t : {0.0, 0.5, 1.0}) {
+                TCADVec3 onPlane = plane.origin + s * plane.alongS + t * plane.alongT;
+                TCADVec3 expected = cubeDirection(face, s, t);
+                EXPECT_EQ(length(onPlane - expected), 0.0) << "face " << face << " at (" << s << ", " << t << ")";
+            }
+        EXPECT_EQ(length(plane.normal - faceAxes[face]), 0.0) << "normal of face " << face;
+        EXPECT_EQ(cubeFaceOf(plane.normal), face);
+    }
+    EXPECT_THROW(cubeFacePlane(6), std::out_of_range);
+    EXPECT_THROW(cubeFacePlane(-1), std::out_of_range);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include "images/decodedimage.h"
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 
 namespace {
 

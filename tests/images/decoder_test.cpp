@@ -1,12 +1,16 @@
-// The image decoders on their own: colour conversions, row order, size guards and
-// errors, on JPEG files and PNG bytes made by the tests.
+// The image module's decoders on their own: colour conversions, row order, header facts, size
+// guards, buffer reuse and errors, on JPEG files (through both ways into the decoder) and PNG
+// bytes made by the tests.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include "core/filebytes.h"
 #include "images/decodedimage.h"
 #include "images/imagefile.h"
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
+#include "tests/support/error_text.h"
 #include "images/pngimage.h"
 #include "tests/support/test_images.h"
 #include "tests/support/gl_test_context.h"
@@ -15,13 +19,18 @@ using namespace testimages;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no error)";
+using testsupport::errorOf;
+
+// The decoder's two ways in: a file, as the texture loaders call it, and bytes in memory, as the
+// panorama tool calls it. Every behaviour below holds for both.
+enum class Entry { File, Bytes };
+const Entry entries[] = {Entry::File, Entry::Bytes};
+
+const char* entryName(Entry entry) { return entry == Entry::File ? "from a file" : "from bytes"; }
+
+TDecodedImage decodeBy(Entry entry, const std::string& path, int maxSide) {
+    if (entry == Entry::File) return decodeJpegFile(path, maxSide);
+    return decodeJpegBytes(readWholeFile(path), maxSide);
 }
 
 TEST(JpegDecoder, ColourGreyAndCmykAllBecomeRgbTopRowFirst) {
@@ -30,45 +39,77 @@ TEST(JpegDecoder, ColourGreyAndCmykAllBecomeRgbTopRowFirst) {
         const char* name;
         J_COLOR_SPACE space;
         Rgb top, bottom;
+        const char* colourSpace;  // as the header facts name it
     };
     const Case cases[] = {
-        {"colour.jpg", JCS_RGB, {255, 0, 0}, {0, 0, 255}},
-        {"grey.jpg", JCS_GRAYSCALE, {30, 30, 30}, {220, 220, 220}},
-        {"cmyk.jpg", JCS_CMYK, {255, 0, 0}, {0, 255, 255}},
+        {"colour.jpg", JCS_RGB, {255, 0, 0}, {0, 0, 255}, "YCbCr"},
+        {"grey.jpg", JCS_GRAYSCALE, {30, 30, 30}, {220, 220, 220}, "grey"},
+        {"cmyk.jpg", JCS_CMYK, {255, 0, 0}, {0, 255, 255}, "CMYK"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         std::string file = directory + "/" + c.name;
         writeJpeg(file, 24, 16, [&](int, int y) { return y < 8 ? c.top : c.bottom; }, c.space);
-        TDecodedImage image = decodeJpegFile(file, 4096);
-        ASSERT_EQ(image.width, 24);
-        ASSERT_EQ(image.height, 16);
-        ASSERT_EQ(image.bytesPerPixel, 3);
-        ASSERT_EQ(image.pixels.size(), 24u * 16u * 3u) << "tightly packed rows";
-        const unsigned char* top = image.row(0);
-        const unsigned char* bottom = image.row(15) + 23 * 3;
-        EXPECT_NEAR(top[0], c.top.red, 4);
-        EXPECT_NEAR(top[1], c.top.green, 4);
-        EXPECT_NEAR(top[2], c.top.blue, 4);
-        EXPECT_NEAR(bottom[0], c.bottom.red, 4);
-        EXPECT_NEAR(bottom[1], c.bottom.green, 4);
-        EXPECT_NEAR(bottom[2], c.bottom.blue, 4);
+        JpegFacts facts = readJpegFacts(readWholeFile(file));
+        EXPECT_EQ(facts.colourSpace, c.colourSpace) << c.name;
+        EXPECT_EQ(facts.width, 24) << c.name;
+        EXPECT_EQ(facts.height, 16) << c.name;
+        EXPECT_FALSE(facts.progressive) << c.name;
+        for (Entry entry : entries) {
+            SCOPED_TRACE(std::string(c.name) + " " + entryName(entry));
+            TDecodedImage image = decodeBy(entry, file, 4096);
+            ASSERT_EQ(image.width, 24);
+            ASSERT_EQ(image.height, 16);
+            ASSERT_EQ(image.bytesPerPixel, 3);
+            ASSERT_EQ(image.pixels.size(), 24u * 16u * 3u) << "tightly packed rows";
+            const unsigned char* top = image.row(0);
+            const unsigned char* bottom = image.row(15) + 23 * 3;
+            EXPECT_NEAR(top[0], c.top.red, 4);
+            EXPECT_NEAR(top[1], c.top.green, 4);
+            EXPECT_NEAR(top[2], c.top.blue, 4);
+            EXPECT_NEAR(bottom[0], c.bottom.red, 4);
+            EXPECT_NEAR(bottom[1], c.bottom.green, 4);
+            EXPECT_NEAR(bottom[2], c.bottom.blue, 4);
+        }
     }
 }
 
 TEST(JpegDecoder, RefusesSidesAboveTheLimitNamingTheSize) {
     std::string file = testsupport::makeTempDir() + "/big.jpg";
     writeSolidJpeg(file, 100, 50, {1, 2, 3});
-    std::string message = errorOf([&] { decodeJpegFile(file, 64); });
-    EXPECT_NE(message.find("100 x 50"), std::string::npos) << "got: " << message;
-    EXPECT_NE(message.find(file), std::string::npos) << "got: " << message;
-    EXPECT_EQ(decodeJpegFile(file, 100).width, 100) << "a side equal to the limit is accepted";
+    // The loaders' message names the file; the tool's names the size and leaves the file to
+    // its caller.
+    EXPECT_EQ(errorOf([&] { decodeJpegFile(file, 64); }),
+              "Image " + file + " is too large: 100 x 50 pixels, the largest side allowed is 64");
+    EXPECT_EQ(errorOf([&] { decodeJpegBytes(readWholeFile(file), 64); }),
+              "image of 100 x 50 pixels is larger than 64 on a side");
+    EXPECT_EQ(errorOf([&] { checkJpegDecodes(readWholeFile(file), 99); }),
+              "image of 100 x 50 pixels is larger than 99 on a side");
+    for (Entry entry : entries)
+        EXPECT_EQ(decodeBy(entry, file, 100).width, 100) << entryName(entry) << ": a side equal to the limit is accepted";
 }
 
 TEST(JpegDecoder, UnopenableFileIsAnError) {
     std::string file = testsupport::makeTempDir() + "/absent.jpg";
-    std::string message = errorOf([&] { decodeJpegFile(file, 64); });
-    EXPECT_NE(message.find(file), std::string::npos) << "got: " << message;
+    EXPECT_EQ(errorOf([&] { decodeJpegFile(file, 64); }), "Cannot open image file " + file);
+}
+
+TEST(JpegDecoder, FacesOfOneSizeReuseOneBufferWithoutReallocating) {
+    std::string directory = testsupport::makeTempDir();
+    writeSolidJpeg(directory + "/red.jpg", 32, 32, {255, 0, 0});
+    writeSolidJpeg(directory + "/blue.jpg", 32, 32, {0, 0, 255});
+    TDecodedImage image;
+    decodeJpegFile(directory + "/red.jpg", 64, 3, image);
+    const unsigned char* buffer = image.pixels.data();
+    EXPECT_NEAR(image.row(31)[95], 0, 4) << "blue of the red face's last pixel";
+    decodeJpegFile(directory + "/blue.jpg", 64, 3, image);
+    EXPECT_EQ(image.pixels.data(), buffer) << "the second face of the same size decodes into the same buffer";
+    EXPECT_NEAR(image.row(31)[95], 255, 4) << "blue of the blue face's last pixel";
+    EXPECT_NEAR(image.row(0)[0], 0, 4) << "red of the blue face's first pixel: no pixel left from the first face";
+}
+
+TEST(JpegDecoder, HeaderFactsOfADamagedHeaderAreAnErrorWithTheDecodersWords) {
+    EXPECT_EQ(errorOf([] { readJpegFacts("GIF89a and so on"); }), "Not a JPEG file: starts with 0x47 0x49");
+    EXPECT_EQ(errorOf([] { readJpegFacts(""); }), "Empty input file");
 }
 
 TEST(ImageFile, ReservedRoomLetsAlphaBeAddedWithoutReallocating) {

@@ -1,14 +1,17 @@
-// JPEG files built to hurt the decoder, from the committed seed corpus: each is either
-// decoded into an image of its declared size or refused with a std::runtime_error whose
-// message says why; none may take unbounded time or memory.
+// JPEG files built to hurt the decoder, from the committed seed corpus, through both ways into
+// it (a file, as the texture loaders read faces, and bytes, as the panorama tool does): each is
+// either decoded into an image of its declared size or refused with a std::runtime_error whose
+// message says why; none may take unbounded time or memory. Warnings are counted, not printed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <stdexcept>
 #include <string>
-#include "images/jpegimage.h"
+#include "core/filebytes.h"
+#include "images/jpegdecoder.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -19,43 +22,50 @@ const fs::path seedDirectory = fs::path(__FILE__).parent_path().parent_path() / 
 // The limit of Mesa's software renderer, which the viewer meets on the test machines.
 constexpr int maxSide = 16384;
 
-std::string errorOf(const std::string& name) {
-    try {
-        decodeJpegFile((seedDirectory / name).string(), maxSide);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
+using testsupport::errorOf;
+
+// Every way into the decoder, each giving the error text for a refused file.
+struct Way {
+    const char* name;
+    // The message expected for libjpeg's `reason` about `path`.
+    std::function<std::string(const std::string& path, const std::string& reason)> message;
+    std::function<void(const std::string& path)> decode;
+};
+
+const Way ways[] = {
+    {"file", [](const std::string& path, const std::string& reason) { return "JPEG error in " + path + ": " + reason; },
+     [](const std::string& path) { decodeJpegFile(path, maxSide); }},
+    {"bytes", [](const std::string&, const std::string& reason) { return reason; },
+     [](const std::string& path) { decodeJpegBytes(readWholeFile(path), maxSide); }},
+    {"check only", [](const std::string&, const std::string& reason) { return reason; },
+     [](const std::string& path) { checkJpegDecodes(readWholeFile(path), maxSide); }},
+};
 
 TEST(HostileJpeg, RefusedFilesSayWhy) {
     struct Case {
         const char* file;
-        const char* reason;
+        const char* reason;  // libjpeg's message, or the guard's
     };
     const Case cases[] = {
         // Each extra scan of a progressive file is another pass over every block.
         {"many_scans.jpg", "more than 500 scans"},
-        {"precision_12.jpg", "precision 12"},
-        {"size_65535.jpg", "65500"},
-        {"truncated_header.jpg", "missing SOS"},
-        {"not_a_jpeg.png", "Not a JPEG file"},
+        {"precision_12.jpg", "Unsupported JPEG data precision 12"},
+        {"size_65535.jpg", "Maximum supported image dimension is 65500 pixels"},
+        {"truncated_header.jpg", "Invalid JPEG file structure: missing SOS marker"},
+        {"not_a_jpeg.png", "Not a JPEG file: starts with 0x89 0x50"},
     };
     for (const Case& c : cases) {
-        std::string message = errorOf(c.file);
-        EXPECT_NE(message.find(c.reason), std::string::npos) << c.file << ": expected \"" << c.reason << "\", got \""
-                                                              << message << "\"";
+        std::string path = (seedDirectory / c.file).string();
+        for (const Way& way : ways) {
+            EXPECT_EQ(errorOf([&] { way.decode(path); }), way.message(path, c.reason)) << c.file << " " << way.name;
+        }
     }
 }
 
 TEST(HostileJpeg, AProgressiveImageThatNeedsTooMuchWorkingMemoryIsRefusedBeforeItIsDecoded) {
     // A few hundred bytes declaring 16384 x 16384 progressive pixels: gathering the
     // coefficients would take 1.5 GiB.
-    std::string bytes;
-    {
-        std::ifstream in(seedDirectory / "progressive.jpg", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = readWholeFile((seedDirectory / "progressive.jpg").string());
     size_t frame = bytes.find("\xFF\xC2");
     ASSERT_NE(frame, std::string::npos) << "no progressive frame header in the seed";
     for (size_t offset : {frame + 5, frame + 7}) {
@@ -67,34 +77,48 @@ TEST(HostileJpeg, AProgressiveImageThatNeedsTooMuchWorkingMemoryIsRefusedBeforeI
         std::ofstream out(file, std::ios::binary);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    std::string message;
-    try {
-        decodeJpegFile(file.string(), maxSide);
-    } catch (const std::runtime_error& error) {
-        message = error.what();
+    for (const Way& way : ways) {
+        EXPECT_EQ(errorOf([&] { way.decode(file.string()); }),
+                  way.message(file.string(), "decoding would need more than 512 MiB"))
+            << way.name;
     }
     fs::remove(file);
-    EXPECT_NE(message.find("more than 512 MiB"), std::string::npos) << "got \"" << message << "\"";
 }
 
 TEST(HostileJpeg, OddButValidFilesDecodeAtTheirSize) {
     struct Case {
         const char* file;
         int width, height;
+        const char* colourSpace;
+        bool progressive;
+        bool damaged;  // the decoder warns of corrupt data and pads what is missing
     };
     const Case cases[] = {
-        {"baseline.jpg", 16, 16},    {"progressive.jpg", 16, 16}, {"arithmetic.jpg", 16, 16},
-        {"grey_scale.jpg", 16, 16},  {"cmyk.jpg", 64, 64},        {"subsampled.jpg", 24, 10},
-        {"restart_markers.jpg", 32, 32},
-        // The decoder pads what is missing of the scan data.
-        {"truncated_scan.jpg", 64, 64},
+        {"baseline.jpg", 16, 16, "YCbCr", false, false},
+        {"progressive.jpg", 16, 16, "YCbCr", true, false},
+        {"arithmetic.jpg", 16, 16, "YCbCr", false, false},
+        {"grey_scale.jpg", 16, 16, "grey", false, false},
+        {"cmyk.jpg", 64, 64, "YCCK", false, false},
+        {"subsampled.jpg", 24, 10, "YCbCr", false, false},
+        {"restart_markers.jpg", 32, 32, "YCbCr", false, false},
+        {"truncated_scan.jpg", 64, 64, "YCbCr", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        TDecodedImage image = decodeJpegFile((seedDirectory / c.file).string(), maxSide);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.pixels.size(), size_t(c.width) * size_t(c.height) * 3);
+        std::string path = (seedDirectory / c.file).string();
+        std::string bytes = readWholeFile(path);
+        JpegFacts facts = readJpegFacts(bytes);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        EXPECT_EQ(facts.colourSpace, c.colourSpace);
+        EXPECT_EQ(facts.progressive, c.progressive);
+        int warnings = checkJpegDecodes(bytes, maxSide);
+        EXPECT_EQ(warnings > 0, c.damaged) << "warnings: " << warnings;
+        for (const TDecodedImage& image : {decodeJpegFile(path, maxSide), decodeJpegBytes(bytes, maxSide)}) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            EXPECT_EQ(image.pixels.size(), size_t(c.width) * size_t(c.height) * 3);
+        }
     }
 }
 

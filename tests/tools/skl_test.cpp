@@ -13,7 +13,7 @@
 #include "core/widepath.h"
 #include "document/simpleproject.h"
 #include "images/jpegencoder.h"
-#include "images/jpegimage.h"
+#include "images/jpegdecoder.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/tools/sklrun.h"
 #include "tools/demoscene.h"

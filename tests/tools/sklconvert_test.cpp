@@ -14,7 +14,7 @@
 #include <random>
 #include <sstream>
 #include "core/cubefaces.h"
-#include "images/imagecodecs.h"
+#include "images/jpegdecoder.h"
 #include "images/jpegencoder.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/tools/sklrun.h"
@@ -57,23 +57,23 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-RgbImage solid(int width, int height, std::array<uint8_t, 3> colour) {
-    RgbImage image;
+TDecodedImage solid(int width, int height, std::array<uint8_t, 3> colour) {
+    TDecodedImage image;
     image.width = width;
     image.height = height;
     for (int i = 0; i < width * height; ++i) image.pixels.insert(image.pixels.end(), colour.begin(), colour.end());
     return image;
 }
 
-std::string jpegOf(const RgbImage& image, bool progressive = false) {
+std::string jpegOf(const TDecodedImage& image, bool progressive = false) {
     return encodeJpeg(image.pixels, image.width, image.height, 95, true, progressive);
 }
 
-RgbImage readPng(const std::string& path) {
+TDecodedImage readPng(const std::string& path) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    RgbImage result;
+    TDecodedImage result;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
         ADD_FAILURE() << path << ": " << image.message;
         return result;
@@ -86,7 +86,7 @@ RgbImage readPng(const std::string& path) {
     return result;
 }
 
-double psnr(const RgbImage& a, const RgbImage& b) {
+double psnr(const TDecodedImage& a, const TDecodedImage& b) {
     EXPECT_EQ(a.pixels.size(), b.pixels.size());
     double sum = 0;
     for (size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
@@ -98,7 +98,7 @@ double psnr(const RgbImage& a, const RgbImage& b) {
 }
 
 // Bilinear sample of an equirectangular image in a direction, wrapping around.
-std::array<double, 3> equirectSample(const RgbImage& image, const TCADVec3& d) {
+std::array<double, 3> equirectSample(const TDecodedImage& image, const TCADVec3& d) {
     double azimuth = std::atan2(d.x, d.y), elevation = std::atan2(d.z, std::hypot(d.x, d.y));
     double x = (azimuth / (2 * pi) + 0.5) * image.width - 0.5, y = (0.5 - elevation / pi) * image.height - 0.5;
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
@@ -114,8 +114,8 @@ std::array<double, 3> equirectSample(const RgbImage& image, const TCADVec3& d) {
     return colour;
 }
 
-RgbImage demoEquirect(int width) {
-    RgbImage image;
+TDecodedImage demoEquirect(int width) {
+    TDecodedImage image;
     image.width = width;
     image.height = width / 2;
     image.pixels = renderDemoEquirect(width);
@@ -298,8 +298,8 @@ TEST_F(SklFromEquirect, FacesMatchTheScenesTrueFacesInLayoutAndAtTheirEdges) {
     const int side = 256;  // 1024 / pi, nearest power of two
     EXPECT_EQ(report.faces[0].facts.width, side);
     for (int face = 0; face < 6; ++face) {
-        RgbImage made = readPng(*directory + "png/face" + std::to_string(face) + ".png");
-        RgbImage truth;
+        TDecodedImage made = readPng(*directory + "png/face" + std::to_string(face) + ".png");
+        TDecodedImage truth;
         truth.width = truth.height = side;
         truth.pixels = renderDemoFace(face, side);
         // Measured: 39.5 to 51 dB (the side faces lose the detail finer than a 256-pixel face
@@ -327,7 +327,7 @@ TEST_F(SklFromEquirect, RoundTripThroughToEquirectStaysCloseToTheInput) {
     // A smooth scene (colour = direction) must come back almost unchanged; the demo scene loses
     // what is finer than its 256-pixel faces hold (1024 / pi: a quarter less detail at the face
     // centres), which bounds its round trip lower.
-    RgbImage smooth;
+    TDecodedImage smooth;
     smooth.width = 1024;
     smooth.height = 512;
     for (int y = 0; y < smooth.height; ++y)
@@ -353,8 +353,8 @@ TEST_F(SklFromEquirect, RoundTripThroughToEquirectStaysCloseToTheInput) {
         std::string back = *directory + "back.jpg";
         ToolRun run = skl({"to-equirect", c.panorama, "-o", back, "--width", "1024", "--quality", "100"});
         ASSERT_EQ(run.status, 0) << run.errors;
-        RgbImage original = decodeJpegBytes(readFile(c.original), 4096);
-        RgbImage returned = decodeJpegBytes(readFile(back), 4096);
+        TDecodedImage original = decodeJpegBytes(readFile(c.original), 4096);
+        TDecodedImage returned = decodeJpegBytes(readFile(back), 4096);
         ASSERT_EQ(returned.width, 1024);
         ASSERT_EQ(returned.height, 512);
         EXPECT_GT(psnr(returned, original), c.bound);
@@ -441,7 +441,7 @@ TEST(SklRender, EachViewDirectionShowsItsFace) {
                 << "view.png' --size 64x48 --fov 40 --yaw " << c.yaw << " --pitch " << c.pitch;
         ToolRun run = shell(command.str());
         ASSERT_EQ(run.status, 0) << command.str() << "\n" << run.out;
-        RgbImage view = readPng(directory + "view.png");
+        TDecodedImage view = readPng(directory + "view.png");
         ASSERT_EQ(view.width, 64);
         ASSERT_EQ(view.height, 48);
         for (int y : {0, 24, 47})
@@ -458,7 +458,7 @@ TEST(SklRender, AtThePolesTheViewStopsShortUprightFacingItsYaw) {
     std::string directory = testsupport::makeTempDir() + "/";
     std::vector<std::string> faces;
     for (int face = 0; face < 6; ++face) {
-        RgbImage image = solid(64, 64, {40, 40, 40});
+        TDecodedImage image = solid(64, 64, {40, 40, 40});
         if (face >= 4)
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 32; ++x) image.row(y)[3 * x] = 250;
@@ -486,7 +486,7 @@ TEST(SklRender, AtThePolesTheViewStopsShortUprightFacingItsYaw) {
 
 TEST(SklRender, AViewOfAConvertedPanoramaMatchesTheEquirectangularImage) {
     std::string directory = testsupport::makeTempDir() + "/";
-    RgbImage scene = demoEquirect(2048);
+    TDecodedImage scene = demoEquirect(2048);
     writeFile(directory + "scene.jpg", jpegOf(scene));
     ASSERT_EQ(skl({"from-equirect", directory + "scene.jpg", "-o", directory + "scene.skl"}).status, 0);
     const int width = 160, height = 120;
@@ -504,7 +504,7 @@ TEST(SklRender, AViewOfAConvertedPanoramaMatchesTheEquirectangularImage) {
                 << " --pitch " << v.pitch;
         ToolRun run = shell(command.str());
         ASSERT_EQ(run.status, 0) << run.out;
-        RgbImage view = readPng(directory + "view.png");
+        TDecodedImage view = readPng(directory + "view.png");
         ASSERT_EQ(view.width, width);
         // The camera's frame: forward, up rebuilt from world Z, right = forward x up.
         TCADVec3 forward(std::sin(v.yaw * degree) * std::cos(v.pitch * degree),

@@ -1,0 +1,7 @@
+// Whole files read into memory, for the panorama tool's inputs.
+#pragma once
+#include <string>
+
+// Reads the whole file. Throws std::runtime_error naming the file ("PATH: cannot open: reason"
+// or "PATH: cannot read") when it cannot be read.
+std::string readWholeFile(const std::string& path);

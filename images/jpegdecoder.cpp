@@ -1,0 +1,206 @@
+// The JPEG decoder, over a file or bytes in memory. libjpeg reports fatal errors through a
+// callback that must not return; it long-jumps back into the plain C step that called libjpeg,
+// and the C++ side throws only after that step has returned, so no C++ frame is ever skipped by
+// the jump. libjpeg's state is released by the Decoder's destructor however the decode ends.
+#include "images/jpegdecoder.h"
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+#include "images/jpegguard.h"
+
+namespace {
+
+// Where the compressed bytes come from: an open file, or bytes in memory.
+struct JpegSource {
+    std::FILE* file = nullptr;
+    const std::string* bytes = nullptr;
+};
+
+// Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
+// inverted (255 means no ink).
+void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobeInverted) {
+    for (size_t x = 0; x < width; ++x) {
+        unsigned cyan = cmyk[x * 4], magenta = cmyk[x * 4 + 1], yellow = cmyk[x * 4 + 2], black = cmyk[x * 4 + 3];
+        if (!adobeInverted) {
+            cyan = 255 - cyan;
+            magenta = 255 - magenta;
+            yellow = 255 - yellow;
+            black = 255 - black;
+        }
+        rgb[x * 3] = (unsigned char)(cyan * black / 255);
+        rgb[x * 3 + 1] = (unsigned char)(magenta * black / 255);
+        rgb[x * 3 + 2] = (unsigned char)(yellow * black / 255);
+    }
+}
+
+// The steps below are the only places that call into libjpeg. Each sets its own jump target and
+// holds nothing that needs destruction, so a long jump out of libjpeg lands in a plain C frame
+// that returns false.
+
+bool readHeader(jpeg_decompress_struct* info, JpegGuard* guard, const JpegSource* source) {
+    if (setjmp(guard->jump)) return false;
+    jpeg_create_decompress(info);
+    limitJpegDecoder(info, guard);
+    if (source->file) {
+        jpeg_stdio_src(info, source->file);
+    } else {
+        jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(source->bytes->data()),
+                     (unsigned long)(source->bytes->size()));
+    }
+    jpeg_read_header(info, TRUE);
+    // libjpeg converts grey-scale and colour YCbCr to RGB itself; CMYK and YCCK it can only
+    // hand over as CMYK, which is converted row by row.
+    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+        info->out_color_space = JCS_CMYK;
+    } else {
+        info->out_color_space = JCS_RGB;
+    }
+    return true;
+}
+
+bool startDecompress(jpeg_decompress_struct* info, JpegGuard* guard) {
+    if (setjmp(guard->jump)) return false;
+    jpeg_start_decompress(info);
+    return true;
+}
+
+// Reads every row into `image` (3 bytes a pixel), or only through `scratchRow` when `image` is
+// null. `scratchRow` holds one row of libjpeg's output; it is null when rows go straight into
+// the image.
+bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow) {
+    if (setjmp(guard->jump)) return false;
+    size_t width = info->output_width;
+    bool cmyk = info->out_color_space == JCS_CMYK;
+    while (info->output_scanline < info->output_height) {
+        int y = int(info->output_scanline);
+        JSAMPROW row = scratchRow ? scratchRow : image->row(y);
+        // A source that runs dry is padded by libjpeg, so no row is ever missing here.
+        if (jpeg_read_scanlines(info, &row, 1) != 1) break;
+        if (image && cmyk) convertCmykRow(scratchRow, image->row(y), width, info->saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+const char* colourSpaceName(J_COLOR_SPACE space) {
+    switch (space) {
+    case JCS_GRAYSCALE: return "grey";
+    case JCS_YCbCr: return "YCbCr";
+    case JCS_RGB: return "RGB";
+    case JCS_CMYK: return "CMYK";
+    case JCS_YCCK: return "YCCK";
+    default: return "unknown";
+    }
+}
+
+class Decoder {
+public:
+    // `file` names the file in the errors; null for bytes in memory, whose errors are libjpeg's
+    // own words for the caller to place.
+    Decoder(const JpegSource& source, const std::string* file) : source(source), file(file) {
+        info.err = initJpegGuard(&guard);
+    }
+    ~Decoder() {
+        jpeg_destroy_decompress(&info);
+        if (source.file) std::fclose(source.file);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    void readHeader() {
+        if (!::readHeader(&info, &guard, &source)) fail();
+    }
+
+    JpegFacts facts() const {
+        JpegFacts facts;
+        facts.width = int(info.image_width);
+        facts.height = int(info.image_height);
+        facts.colourSpace = colourSpaceName(info.jpeg_color_space);
+        facts.progressive = info.progressive_mode != 0;
+        return facts;
+    }
+
+    // Decodes the rows into `image` (sized here, its buffer reused), or only reads them when
+    // `image` is null; returns the warning count. Call after readHeader.
+    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image) {
+        checkSides(maxSide);
+        if (!startDecompress(&info, &guard)) fail();
+        bool cmyk = info.out_color_space == JCS_CMYK;
+        if (image) {
+            image->width = int(info.output_width);
+            image->height = int(info.output_height);
+            image->bytesPerPixel = 3;
+            image->hasTransparency = false;
+            allocatePixels(*image, file ? *file : std::string(), reservedBytesPerPixel);
+        }
+        std::vector<unsigned char> scratch;
+        if (cmyk || !image) scratch.resize(size_t(info.output_width) * size_t(info.out_color_components));
+        if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data())) fail();
+        return guard.warnings;
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        if (file) throw std::runtime_error("JPEG error in " + *file + ": " + guard.message);
+        throw std::runtime_error(guard.message);
+    }
+
+    // Refuses a declared size above the limit before anything of the image is allocated.
+    void checkSides(int maxSide) const {
+        if (file) return checkImageSize(info.image_width, info.image_height, maxSide, *file);
+        if (info.image_width > JDIMENSION(maxSide) || info.image_height > JDIMENSION(maxSide)) {
+            throw std::runtime_error("image of " + std::to_string(info.image_width) + " x " +
+                                     std::to_string(info.image_height) + " pixels is larger than " +
+                                     std::to_string(maxSide) + " on a side");
+        }
+    }
+
+    JpegSource source;
+    const std::string* file;
+    jpeg_decompress_struct info{};
+    JpegGuard guard{};
+};
+
+JpegSource memorySource(const std::string& bytes) {
+    JpegSource source;
+    source.bytes = &bytes;
+    return source;
+}
+
+}  // namespace
+
+TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
+    TDecodedImage image;
+    decodeJpegFile(path, maxSide, reservedBytesPerPixel, image);
+    return image;
+}
+
+void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image) {
+    JpegSource source;
+    source.file = std::fopen(path.c_str(), "rb");
+    if (!source.file) throw std::runtime_error("Cannot open image file " + path);
+    Decoder decoder(source, &path);
+    decoder.readHeader();
+    decoder.decode(maxSide, reservedBytesPerPixel, &image);
+}
+
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide) {
+    Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    TDecodedImage image;
+    decoder.decode(maxSide, 0, &image);
+    return image;
+}
+
+int checkJpegDecodes(const std::string& bytes, int maxSide) {
+    Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    return decoder.decode(maxSide, 0, nullptr);
+}
+
+JpegFacts readJpegFacts(const std::string& bytes) {
+    Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    return decoder.facts();
+}
