@@ -1,4 +1,5 @@
-// The open dialog, run as its own program ("skylumen-open-dialog", built beside the viewer):
+// The open dialog, run as its own program ("skylumen-open-dialog", beside the viewer in the
+// build tree, in the viewer's helper folder when installed):
 // the toolkit, and everything it keeps from one dialog to the next, stays out of the viewer's
 // process, so a long session does not grow with every dialog and a fault in the toolkit
 // cannot take the viewer down. The program writes the chosen path to its standard output and
@@ -13,9 +14,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include "platform/programpath.h"
+#include "platform/helperprogram.h"
 
 extern char** environ;
 
@@ -25,11 +25,6 @@ namespace {
 const char* const dialogProgramName = "skylumen-open-dialog";
 // A path is a few KiB at most: more output than this is not an answer.
 const size_t outputLimit = 1 << 20;
-
-std::string besideThisProgram(const std::string& name) {
-    std::filesystem::path self = programPath();
-    return self.empty() ? std::string() : self.replace_filename(name).string();
-}
 
 std::runtime_error dialogError(const std::string& reason) {
     return std::runtime_error("Cannot show the file dialog: " + reason);
@@ -136,7 +131,7 @@ std::string lastLine(std::string text) {
 }  // namespace
 
 bool OpenDialog::Execute() {
-    std::string program = Program.empty() ? besideThisProgram(dialogProgramName) : Program;
+    std::string program = Program.empty() ? helperProgramPath(dialogProgramName) : Program;
     if (program.empty() || access(program.c_str(), X_OK) != 0)
         throw dialogError("its program \"" + (program.empty() ? std::string(dialogProgramName) : program) +
                           "\" cannot be run.");

@@ -11,7 +11,7 @@ public:
     std::string Title = "Open";
     // The chosen file's full path after Execute returned true.
     std::string FileName;
-    // The dialog program; empty means "skylumen-open-dialog" beside the running executable.
+    // The dialog program; empty means "skylumen-open-dialog" found by helperProgramPath.
     std::string Program;
 
     // Runs the dialog in the working directory and waits for the user. True with FileName set

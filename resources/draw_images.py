@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the overlay's images into resources/<name>.png (8-bit RGBA, not interlaced).
+"""Draws the overlay's images into resources/<name>.png (8-bit RGBA, not interlaced), and
+the application icon into resources/icons/ (PNGs of 48, 128 and 256 pixels and an SVG).
 
 The drawing is deterministic: running it again gives the same bytes, which
 `--check` verifies. `--preview FILE` also writes every image enlarged on a
@@ -444,6 +445,200 @@ def draw_cross():
     return surface
 
 
+# ---------------------------------------------------------------- application icon
+
+APPLICATION_ID = 'org.skylumen.Skylumen'
+APPLICATION_ICON_SIZES = (48, 128, 256)
+# The scalable icon's nominal size in pixels.
+APPLICATION_SVG_SIZE = 256
+
+# The cube seen from above and in front, on a 64 x 64 grid: the top corner, the near corner
+# where the three visible faces meet, and the bottom corner.
+CUBE_TOP, CUBE_NEAR, CUBE_BOTTOM = (32.0, 7.0), (32.0, 31.0), (32.0, 57.0)
+CUBE_LEFT_TOP, CUBE_RIGHT_TOP = (10.0, 19.0), (54.0, 19.0)
+CUBE_LEFT_BOTTOM, CUBE_RIGHT_BOTTOM = (10.0, 45.0), (54.0, 45.0)
+
+# The horizon's mountains across the two side faces: (t, v), t from 0 (left edge of the left
+# face) to 2 (right edge of the right face), v from 0 (top of the face) to 1 (bottom).
+MOUNTAINS = [(0.0, 0.56), (0.14, 0.44), (0.3, 0.53), (0.52, 0.34), (0.74, 0.5), (0.9, 0.44),
+             (1.0, 0.48), (1.18, 0.56), (1.42, 0.37), (1.62, 0.5), (1.8, 0.43), (2.0, 0.55)]
+HILLS = [(0.0, 0.7), (0.25, 0.64), (0.55, 0.7), (0.8, 0.66), (1.0, 0.69), (1.3, 0.63),
+         (1.6, 0.7), (1.85, 0.65), (2.0, 0.68)]
+
+# The orbit around the cube: an ellipse, and the arc of it drawn in front of the cube.
+ORBIT_CENTRE, ORBIT_RADII = (32.0, 38.0), (29.5, 10.0)
+ORBIT_FRONT = (0.06 * math.pi, 0.80 * math.pi)
+
+
+def face_matrix(origin, across, down):
+    """The transform that maps the unit square (u across, v down) onto a face."""
+    return cairo.Matrix(across[0] - origin[0], across[1] - origin[1],
+                        down[0] - origin[0], down[1] - origin[1], origin[0], origin[1])
+
+
+def profile_path(context, points, first, last, bottom):
+    """The area under a profile of (t, v) points, for t from `first` to `first` + 1, in face
+    coordinates (the profile moved left by `first`), closed along v = `bottom`."""
+    inside = [(t - first, v) for t, v in points if first <= t <= last]
+    context.move_to(inside[0][0], bottom)
+    for u, v in inside:
+        context.line_to(u, v)
+    context.line_to(inside[-1][0], bottom)
+    context.close_path()
+
+
+def side_face(context, matrix, first, shade):
+    """One side face: sky, mountains, hills, the part of the panorama's horizon from
+    t = `first` to `first` + 1; `shade` darkens the face turned from the light."""
+    context.save()
+    context.transform(matrix)
+    context.rectangle(0, 0, 1, 1)
+    context.clip()
+    context.set_source(vertical_gradient(0, 1, 0, 0.6, rgb('#2f78d8'), rgb('#bfe4ff')))
+    context.paint()
+    if first == 1.0:
+        # The sun, low over the right face's mountains.
+        sun = cairo.RadialGradient(0.68, 0.24, 0.02, 0.68, 0.24, 0.16)
+        sun.add_color_stop_rgba(0, *rgb('#fffbe0'))
+        sun.add_color_stop_rgba(0.45, *rgb('#ffd84a'))
+        sun.add_color_stop_rgba(1, *rgb('#ffd84a', 0.0))
+        context.set_source(sun)
+        context.paint()
+    profile_path(context, MOUNTAINS, first, first + 1, 1.0)
+    context.set_source(vertical_gradient(0, 1, 0.34, 0.7, rgb('#8a93b8'), rgb('#4d5a86')))
+    context.fill()
+    profile_path(context, HILLS, first, first + 1, 1.0)
+    context.set_source(vertical_gradient(0, 1, 0.62, 1.0, rgb('#7bd35a'), rgb('#2a7a2c')))
+    context.fill()
+    context.set_source_rgba(0, 0, 0, shade)
+    context.paint()
+    context.restore()
+
+
+def top_face(context):
+    """The zenith: deep blue, lighter towards the middle, with a wisp of cloud."""
+    context.save()
+    context.transform(face_matrix(CUBE_LEFT_TOP, CUBE_TOP, CUBE_NEAR))
+    context.rectangle(0, 0, 1, 1)
+    context.clip()
+    sky = cairo.RadialGradient(0.5, 0.5, 0.05, 0.5, 0.5, 0.75)
+    sky.add_color_stop_rgba(0, *rgb('#6fb4ff'))
+    sky.add_color_stop_rgba(1, *rgb('#1b4fa8'))
+    context.set_source(sky)
+    context.paint()
+    # One path for the three puffs, so that their overlaps are not painted twice.
+    for x, y, r in ((0.36, 0.58, 0.13), (0.5, 0.52, 0.16), (0.64, 0.6, 0.12)):
+        context.new_sub_path()
+        context.arc(x, y, r, 0, 2 * math.pi)
+    context.set_fill_rule(cairo.FILL_RULE_WINDING)
+    context.set_source_rgba(1, 1, 1, 0.55)
+    context.fill()
+    context.restore()
+
+
+def orbit_arc(context, start, end):
+    cx, cy = ORBIT_CENTRE
+    rx, ry = ORBIT_RADII
+    context.save()
+    context.translate(cx, cy)
+    context.scale(rx, ry)
+    context.new_path()
+    context.arc(0, 0, 1, start, end)
+    context.restore()
+
+
+def orbit_stroke(context, start, end):
+    """The orbit's band between two angles: a dark edge under a lighter middle."""
+    context.save()
+    context.set_line_cap(cairo.LINE_CAP_ROUND)
+    for width, colour in ((5.2, rgb('#6b3d00', 0.92)), (3.0, rgb('#ffb52e'))):
+        orbit_arc(context, start, end)
+        context.set_source_rgba(*colour)
+        context.set_line_width(width)
+        context.stroke()
+    context.restore()
+
+
+def orbit_head(context):
+    """The arrow head at the end of the front arc, pointing along the orbit."""
+    cx, cy = ORBIT_CENTRE
+    rx, ry = ORBIT_RADII
+    angle = ORBIT_FRONT[1]
+    x, y = cx + rx * math.cos(angle), cy + ry * math.sin(angle)
+    dx, dy = -rx * math.sin(angle), ry * math.cos(angle)
+    length = math.hypot(dx, dy)
+    dx, dy = dx / length, dy / length
+    tip = (x + dx * 7.0, y + dy * 7.0)
+    polygon(context, [tip, (x - dy * 5.0 - dx * 1.0, y + dx * 5.0 - dy * 1.0),
+                      (x + dy * 5.0 - dx * 1.0, y - dx * 5.0 - dy * 1.0)])
+    context.set_line_join(cairo.LINE_JOIN_ROUND)
+    fill_with_outline(context, rgb('#ffb52e'), rgb('#6b3d00', 0.92), 1.2)
+
+
+def cube_outline(context):
+    polygon(context, [CUBE_TOP, CUBE_RIGHT_TOP, CUBE_RIGHT_BOTTOM, CUBE_BOTTOM, CUBE_LEFT_BOTTOM, CUBE_LEFT_TOP])
+
+
+def draw_application_icon_on(context):
+    """The application icon on a 64 x 64 grid: a panorama cube (sky above, a landscape around
+    its sides) with an orbit arrow around it, for looking all the way round."""
+    context.set_antialias(cairo.ANTIALIAS_BEST)
+    # The ground shadow under the cube.
+    shadow = cairo.RadialGradient(0, 0, 1, 0, 0, 22)
+    shadow.add_color_stop_rgba(0, 0, 0, 0, 0.38)
+    shadow.add_color_stop_rgba(1, 0, 0, 0, 0.0)
+    context.save()
+    context.translate(32, 58.5)
+    context.scale(1.0, 0.18)
+    context.arc(0, 0, 22, 0, 2 * math.pi)
+    context.set_source(shadow)
+    context.fill()
+    context.restore()
+    # The orbit's far side passes behind the cube.
+    orbit_stroke(context, ORBIT_FRONT[1] + 0.12 * math.pi, 2 * math.pi + ORBIT_FRONT[0] - 0.12 * math.pi)
+    soft_shadow(context, cube_outline, 1.5, 0.7)
+    side_face(context, face_matrix(CUBE_LEFT_TOP, CUBE_NEAR, CUBE_LEFT_BOTTOM), 0.0, 0.16)
+    side_face(context, face_matrix(CUBE_NEAR, CUBE_RIGHT_TOP, CUBE_BOTTOM), 1.0, 0.0)
+    top_face(context)
+    # A light line along the three near edges, and a dark outline around the cube.
+    context.set_line_join(cairo.LINE_JOIN_ROUND)
+    context.set_line_cap(cairo.LINE_CAP_ROUND)
+    context.move_to(*CUBE_LEFT_TOP)
+    context.line_to(*CUBE_NEAR)
+    context.line_to(*CUBE_RIGHT_TOP)
+    context.move_to(*CUBE_NEAR)
+    context.line_to(*CUBE_BOTTOM)
+    context.set_source_rgba(1, 1, 1, 0.7)
+    context.set_line_width(1.0)
+    context.stroke()
+    cube_outline(context)
+    context.set_source_rgba(*rgb('#0d2540', 0.95))
+    context.set_line_width(1.4)
+    context.stroke()
+    # The orbit's near side, in front of the cube, ending in the arrow head.
+    orbit_stroke(context, ORBIT_FRONT[0], ORBIT_FRONT[1])
+    orbit_head(context)
+
+
+def draw_application_icon(size):
+    def draw():
+        surface, context = new_surface(size)
+        context.scale(size / 64.0, size / 64.0)
+        draw_application_icon_on(context)
+        return surface
+    return draw
+
+
+def write_application_svg(path):
+    """The scalable icon: the same drawing as vector paths."""
+    surface = cairo.SVGSurface(path, APPLICATION_SVG_SIZE, APPLICATION_SVG_SIZE)
+    surface.set_document_unit(cairo.SVGUnit.PX)
+    context = cairo.Context(surface)
+    context.scale(APPLICATION_SVG_SIZE / 64.0, APPLICATION_SVG_SIZE / 64.0)
+    draw_application_icon_on(context)
+    surface.finish()
+
+
 IMAGES = [
     ('SGUI_bkg', 16, draw_background),
     ('SGUI_bkg_lit', 16, draw_background_lit),
@@ -475,15 +670,27 @@ def ensure_not_opaque(surface):
 
 
 def write_all(directory):
-    paths = []
+    """Writes every image under `directory` (the icons into its icons/ folder) and gives the
+    paths written, relative to `directory`."""
+    written = []
     for name, size, draw in IMAGES:
         surface = draw()
         assert surface.get_width() == size and surface.get_height() == size, name
         ensure_not_opaque(surface)
-        path = os.path.join(directory, name + '.png')
-        surface.write_to_png(path)
-        paths.append(path)
-    return paths
+        surface.write_to_png(os.path.join(directory, name + '.png'))
+        written.append(name + '.png')
+    icons = os.path.join(directory, 'icons')
+    os.makedirs(icons, exist_ok=True)
+    for size in APPLICATION_ICON_SIZES:
+        surface = draw_application_icon(size)()
+        ensure_not_opaque(surface)
+        name = os.path.join('icons', '%s-%d.png' % (APPLICATION_ID, size))
+        surface.write_to_png(os.path.join(directory, name))
+        written.append(name)
+    name = os.path.join('icons', APPLICATION_ID + '.svg')
+    write_application_svg(os.path.join(directory, name))
+    written.append(name)
+    return written
 
 
 def nine_patch_button(background, icon, border=4):
@@ -570,22 +777,22 @@ def main():
 
     if arguments.check:
         with tempfile.TemporaryDirectory() as scratch:
+            written = write_all(scratch)
             different = []
-            for path in write_all(scratch):
-                stored = os.path.join(arguments.output, os.path.basename(path))
-                with open(path, 'rb') as fresh:
+            for name in written:
+                with open(os.path.join(scratch, name), 'rb') as fresh:
                     fresh_bytes = fresh.read()
                 try:
-                    with open(stored, 'rb') as existing:
+                    with open(os.path.join(arguments.output, name), 'rb') as existing:
                         same = existing.read() == fresh_bytes
                 except OSError:
                     same = False
                 if not same:
-                    different.append(os.path.basename(path))
+                    different.append(name)
         if different:
             print('differs from a fresh drawing: ' + ', '.join(different))
             return 1
-        print('%d images identical to a fresh drawing' % len(IMAGES))
+        print('%d images identical to a fresh drawing' % len(written))
         return 0
 
     write_all(arguments.output)
