@@ -16,7 +16,7 @@
 bool ViewerStatus::operator==(const ViewerStatus& other) const {
     return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
-           playing == other.playing && dialog == other.dialog && error == other.error &&
+           playing == other.playing && animating == other.animating && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
            fullScreen == other.fullScreen;
 }
@@ -56,6 +56,7 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("at_rest", flag(status.atRest));
     line("trimmed", flag(status.trimmed));
     line("playing", flag(status.playing));
+    line("animating", flag(status.animating));
     line("dialog", flag(status.dialog));
     line("error", flag(status.error));
     line("error_text", escaped(status.errorText));
@@ -167,13 +168,18 @@ bool runReportedDialog(const std::function<bool()>& dialog) {
 
 namespace {
 
-bool overlaySettled() {
+bool overlayAnimating() {
+    for (const TSimpleGUIElementPtr& element : guiManager()->elements)
+        if (!element->animators.empty()) return true;
+    return false;
+}
+
+bool overlayButtonHeld() {
     for (const TSimpleGUIElementPtr& element : guiManager()->elements) {
-        if (!element->animators.empty()) return false;
         const auto* button = dynamic_cast<const TSimpleGUIButton*>(element.get());
-        if (button && button->pressed) return false;
+        if (button && button->pressed) return true;
     }
-    return true;
+    return false;
 }
 
 bool smoothedValuesSettled() {
@@ -192,10 +198,11 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.shown = project && project->faces.size() == 6;
     state.fadedIn = state.shown && project->fade >= 1.0;
     state.playing = sharedGlobals()->playing;
+    state.animating = overlayAnimating();
     state.width = viewParameters()->pixelWidth;
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
     bool settled = !state.playing && form.dragButtons == 0 && !form.ResizeTimer.Enabled() && smoothedValuesSettled() &&
-                   overlaySettled();
+                   !state.animating && !overlayButtonHeld();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

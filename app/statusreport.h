@@ -15,6 +15,7 @@
 //                   button, no automatic rotation, no pending resize, no dialog or error box
 //   trimmed=0|1     at rest long enough that the heap freed before was given back
 //   playing=0|1     the automatic rotation runs
+//   animating=0|1   an overlay button is moving to a new place
 //   dialog=0|1      the open dialog is running
 //   error=0|1       the error box is open
 //   error_text=T    its text (the last one shown; kept after it closed)
@@ -35,6 +36,7 @@ struct ViewerStatus {
     bool atRest = false;
     bool trimmed = false;
     bool playing = false;
+    bool animating = false;
     bool dialog = false;
     bool error = false;
     std::string errorText;

@@ -24,22 +24,26 @@ if [ -z "$number" ]; then
 fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
-openbox >/dev/null 2>&1 &
+wm_log="$(mktemp)"
+openbox >/dev/null 2>"$wm_log" &
 wm_pid=$!
 # The window manager is ready once it has announced itself on the root window; windows mapped
 # before that would miss its decorations and focus handling.
 for attempt in $(seq 1 600); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
     if ! kill -0 "$wm_pid" 2>/dev/null; then
-        echo "with-display: the window manager ended at start" >&2
+        echo "with-display: the window manager ended at start: $(cat "$wm_log")" >&2
+        rm -f "$wm_log"
         exit 1
     fi
     sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "with-display: the window manager did not start within a minute" >&2
+    echo "with-display: the window manager did not start within a minute: $(cat "$wm_log")" >&2
+    rm -f "$wm_log"
     exit 1
 fi
+rm -f "$wm_log"
 status=0
 "$@" || status=$?
 exit $status
