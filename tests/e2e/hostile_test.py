@@ -43,6 +43,17 @@ class HostileCorpusTest(unittest.TestCase):
         self.tmpdir = tempfile.mkdtemp(prefix="skylumen-tmpdir-")
         self.viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir}))
         self.window = self.viewer.main_window()
+        # Without a panorama at start the bar is open at the window centre, and the open
+        # command (Ctrl+F1) leaves it as it is: a background click folds it first, so that
+        # every file below starts with the bar folded.
+        _, _, width, height = harness.window_geometry(self.window)
+        self.viewer.wait_rest("the bar unfolded at the start")
+        share = self.open_button_share(width // 2, height // 2)
+        self.assertGreater(share, 0.05, "expected the bar open at the start, got %.1f%% of the open button" % (100 * share))
+        harness.click(self.window, width // 2 - 150, height // 2)
+        self.viewer.wait_rest("the bar folded", input_at_least=2)
+        share = self.open_button_share(width // 2, height // 2)
+        self.assertLess(share, 0.01, "expected the bar folded, got %.1f%% of the open button" % (100 * share))
 
     def centre(self):
         left, top, width, height = harness.window_geometry(self.window)
