@@ -74,7 +74,7 @@ class NavigationTest(unittest.TestCase):
         for step in range(1, 21):
             harness.mouse_move(self.window, x + 10 * step, y)
         harness.mouse_up(self.window, x + 200, y)
-        self.viewer.wait_rest("the drag handled and the smoothed direction settled", input_at_least=before_input + 2)
+        self.viewer.wait_rest("the drag handled and the smoothed direction at rest", input_at_least=before_input + 2)
         after = Row(self.window).first(AHEAD)
         self.assertIsNotNone(after, "expected face 1 still in view")
         moved = after - before
@@ -91,13 +91,13 @@ class NavigationTest(unittest.TestCase):
         before = self.viewer.input_count()
         for _ in range(3):
             harness.run(["xdotool", "click", "4"])  # wheel away from the user: zoom in
-        self.viewer.wait_rest("three wheel steps handled and the zoom settled", input_at_least=before + 3)
+        self.viewer.wait_rest("three wheel steps handled and the zoom at rest", input_at_least=before + 3)
         _, zoomed_in = Row(self.window).run_of(AHEAD)
         self.assertGreater(zoomed_in, ahead + 20,
                            "expected face 1 wider after zooming in: %d pixels before, %d after" % (ahead, zoomed_in))
         for _ in range(6):
             harness.run(["xdotool", "click", "5"])
-        self.viewer.wait_rest("six more wheel steps handled and the zoom settled", input_at_least=before + 9)
+        self.viewer.wait_rest("six more wheel steps handled and the zoom at rest", input_at_least=before + 9)
         _, zoomed_out = Row(self.window).run_of(AHEAD)
         self.assertLess(zoomed_out, ahead - 20,
                         "expected face 1 narrower after zooming out: %d pixels at first, %d after" % (ahead, zoomed_out))

@@ -288,7 +288,7 @@ class OverlayWithPanoramaTest(unittest.TestCase):
             self.assertFalse(self.viewer.status().at_rest, "expected no rest while the arrow is held, got %s" % held)
         finally:
             harness.run(["xdotool", "mouseup", "1"])
-        # The smoothed direction settles after the release.
+        # The smoothed direction comes to rest after the release.
         self.assertStill("after the release", input_at_least=before + 2)
 
     def test_play_starts_a_slow_turn_and_stop_ends_it(self):

@@ -269,7 +269,7 @@ class Session:
             harness.resize(self.window, width - 40, height - 40)
             self.viewer.wait_status(lambda s: (s.width, s.height) == (width - 40, height - 40), "the smaller size")
             harness.resize(self.window, width, height)
-            # Playing, the viewer is never at rest: wait for the overlay's buttons alone.
+            # Playing, the viewer is never at rest: wait for the overlay's buttons to stop moving.
             self.viewer.wait_status(lambda s: (s.width, s.height) == CHECK_SIZE and not s.animating,
                                     "the check size with the bar's buttons in place")
             # The stop button's centre, 80 pixels above the window centre (overlay y grows upwards).
