@@ -2,6 +2,7 @@
 #include <exception>
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
+#include "app/statusreport.h"
 #include "platform/application.h"
 #include "platform/fatalerror.h"
 #include "platform/floatingpoint.h"
@@ -10,6 +11,9 @@ int main() {
     // The command line is not read: the start-up panorama comes from the working directory.
     platform::Application& application = platform::application();
     application.Title = applicationTitle;
+    // With SKYLUMEN_STATUS_FILE set, the status file says when an error box is open.
+    application.OnErrorBoxOpen = [](const std::string& text) { viewerStatus().errorBoxShown(text); };
+    application.OnErrorBoxClosed = [] { viewerStatus().errorBoxClosed(); };
     try {
         // Opens the display and loads the OpenGL library before any pixel-format call.
         application.initialize();

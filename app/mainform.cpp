@@ -13,6 +13,7 @@
 #include "app/framesignature.h"
 #include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
+#include "app/statusreport.h"
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
 #include "core/text.h"
@@ -157,6 +158,7 @@ void TorbMain::FormActivate() {
         try {
             universe()->currentProject()->loadPanorama(wideFromUtf8(name));
             setCaption(panoramaCaption(name));
+            viewerStatus().panoramaOpened(name);
             sharedGlobals()->barShown = false;
         } catch (...) {
             // A panorama that fails to load must not keep the window from working: show the
@@ -181,7 +183,10 @@ void TorbMain::setUpGL() {
 }
 
 void TorbMain::renderFrame() {
-    if (ResizeTimer.Enabled()) return;
+    if (ResizeTimer.Enabled()) {
+        reportFrameTick(*this, false, false);
+        return;
+    }
     TMyOpenGL* gl = glOwner();
     TRenderContext context(0, viewParameters());
     gl->startFrameClock();
@@ -198,6 +203,7 @@ void TorbMain::renderFrame() {
         // back to the system, so a long session does not keep it resident.
         // Not on the load path itself: the pages would be faulted in again at once.
         if (ticksAtRest < restTicksBeforeTrim && ++ticksAtRest == restTicksBeforeTrim) platform::returnFreeHeapToSystem();
+        reportFrameTick(*this, false, true);
         return;
     }
     ticksAtRest = 0;
@@ -207,8 +213,11 @@ void TorbMain::renderFrame() {
         gl->swap();
         drawnSignature = std::move(signature);
         redrawNeeded = false;
+        reportFrameTick(*this, true, true);
         if (exitAfterFirstPanoramaFrame && universe()->project && universe()->project->faces.size() == 6)
             reportFirstPanoramaFrameAndClose();
+    } else {
+        reportFrameTick(*this, false, false);
     }
 }
 
@@ -278,7 +287,7 @@ void TorbMain::openCubeExecute() {
     bool loaded = false;
     std::string path;
     try {
-        if (OpenDialog1.Execute()) {
+        if (runReportedDialog([this] { return OpenDialog1.Execute(); })) {
             chosen = true;
             path = OpenDialog1.FileName;
             requestRepaint();
@@ -294,7 +303,10 @@ void TorbMain::openCubeExecute() {
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
-        if (loaded) setCaption(panoramaCaption(path));
+        if (loaded) {
+            setCaption(panoramaCaption(path));
+            viewerStatus().panoramaOpened(path);
+        }
     }
     if (wasFullScreen) {
         fscrToggleExecute();
@@ -311,6 +323,7 @@ void TorbMain::openCubeExecute() {
 
 void TorbMain::ViewMouseDown(platform::MouseButton button, int shift, int x, int y) {
     (void)shift;
+    viewerStatus().inputHandled();
     panel->setFocus();
     downX = lastX = x;
     downY = lastY = y;
@@ -366,6 +379,7 @@ void TorbMain::ViewMouseMove(int shift, int x, int y) {
 
 void TorbMain::ViewMouseUp(platform::MouseButton button, int shift, int x, int y) {
     (void)shift;
+    viewerStatus().inputHandled();
     bool click = std::abs(downX - x) <= 3 && std::abs(downY - y) <= 3;
     ITool* tool = activeTool();
     switch (button) {
@@ -399,11 +413,13 @@ void TorbMain::FormMouseWheel(int shift, int wheelDelta, int x, int y) {
     (void)shift;
     (void)x;
     (void)y;
+    viewerStatus().inputHandled();
     if (ITool* tool = activeTool()) tool->wheel(wheelDelta > 0 ? 20 : wheelDelta < 0 ? -20 : 0);
 }
 
 void TorbMain::FormKeyUp(int& key, int shift) {
     (void)shift;
+    viewerStatus().inputHandled();
     if (key == platform::keyEscape) close();
 }
 

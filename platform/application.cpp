@@ -69,7 +69,9 @@ void Application::terminate(int code) {
 }
 
 void Application::showError(const std::string& text) {
+    if (OnErrorBoxOpen) OnErrorBoxOpen(text);
     showErrorBox(Title, text, mainForm ? mainForm->glWindow() : nullptr);
+    if (OnErrorBoxClosed) OnErrorBoxClosed();
 }
 
 void Application::showException(std::exception_ptr error) {

@@ -2,6 +2,7 @@
 // events and timers), and the standard error box for exceptions that escape event handlers.
 #pragma once
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     // The standard error box for `error`, as for an exception that escaped a handler.
     void showException(std::exception_ptr error);
     void showError(const std::string& text);
+    // Called with the text right before the error box opens, and right after it closed.
+    std::function<void(const std::string& text)> OnErrorBoxOpen;
+    std::function<void()> OnErrorBoxClosed;
 
     // For the platform layer: the forms that receive events, and dispatching one event.
     void registerForm(Form* form);

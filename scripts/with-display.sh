@@ -3,28 +3,47 @@
 # so that full screen and keyboard focus behave as on a desktop.
 # Usage: scripts/with-display.sh COMMAND [ARGS...]
 # The screen is 1280 x 1024 unless SKYLUMEN_SCREEN gives another size (e.g. 2560x1440).
+# Each run has a display of its own, so runs started side by side (ctest -j) never share one.
 set -e
-# Xvfb picks a free display number itself and writes it to descriptor 3 once it listens, so
-# runs started side by side never take the same one.
+# Xvfb picks a free display number itself and writes it to descriptor 3 once it listens.
 number_file="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 "${SKYLUMEN_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
+wm_pid=""
 trap 'kill $wm_pid $xvfb_pid 2>/dev/null || true' EXIT INT TERM
-for attempt in $(seq 1 200); do
+# A loaded machine may take a while to start either program: wait up to a minute for each.
+for attempt in $(seq 1 600); do
     if [ -s "$number_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-    sleep 0.05
+    sleep 0.1
 done
 number="$(cat "$number_file")"
 rm -f "$number_file"
 if [ -z "$number" ]; then
-    echo "with-display: the virtual X server did not start" >&2
+    echo "with-display: the virtual X server did not start within a minute" >&2
     exit 1
 fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
-openbox >/dev/null 2>&1 &
+wm_log="$(mktemp)"
+openbox >/dev/null 2>"$wm_log" &
 wm_pid=$!
-sleep 0.5
+# The window manager is ready once it has announced itself on the root window; windows mapped
+# before that would miss its decorations and focus handling.
+for attempt in $(seq 1 600); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+        echo "with-display: the window manager ended at start: $(cat "$wm_log")" >&2
+        rm -f "$wm_log"
+        exit 1
+    fi
+    sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "with-display: the window manager did not start within a minute: $(cat "$wm_log")" >&2
+    rm -f "$wm_log"
+    exit 1
+fi
+rm -f "$wm_log"
 status=0
 "$@" || status=$?
 exit $status

@@ -13,6 +13,12 @@ Typical use:
 
 Windows are found by their title through `xwininfo -root -tree`: this xdotool version cannot
 match titles that are stored as UTF-8 text (`xdotool search --name` finds nothing there).
+
+Tests never wait for a fixed time. The viewer runs with SKYLUMEN_STATUS_FILE set and says
+where it stands (see app/statusreport.h): Viewer.wait_status() and wait_rest() wait for those
+facts, with timeouts generous enough that a slow, loaded machine is not a failure; a fault
+still fails, with the expected fact and the last status seen. Screenshots show what the user
+sees; the status only says when to look.
 """
 
 import argparse
@@ -26,7 +32,10 @@ import tempfile
 import time
 import unittest
 
-DEFAULT_TIMEOUT = 20.0
+# Long enough for a loaded two-core machine; a real fault fails all the same, only later.
+DEFAULT_TIMEOUT = 60.0
+# How often a wait looks again.
+POLL_INTERVAL = 0.05
 TITLE = "Skylumen 2.0"
 # The caption of the main window: the design caption or the caption after a load.
 MAIN_WINDOW_TITLE = r"^Skylumen 2\.0( - |\s*\[)"
@@ -73,15 +82,19 @@ def run(command, timeout=DEFAULT_TIMEOUT, check=True):
     return result.stdout
 
 
-def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.1, what="condition"):
-    """Polls `condition` until it returns a true value, which is returned; fails after `timeout`."""
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=POLL_INTERVAL, what="condition", got=None):
+    """Polls `condition` until it returns a true value, which is returned; fails after `timeout`
+    with what was expected and, when `got` is given, what it returns at the end."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
+            message = "timed out after %.1f s: expected %s" % (timeout, what)
+            if got is not None:
+                message += ", got %s" % (got(),)
+            raise AssertionError(message)
         time.sleep(interval)
 
 
@@ -101,10 +114,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def cpu_share(pid, seconds):
-    """The share of one core the process uses over the next `seconds` (0 when it is gone)."""
+def cpu_share(pid, seconds, still=lambda: True):
+    """The share of one core the process uses over the next `seconds` of wall time (0 when it
+    is gone). `still` is asked on every poll; the measurement fails when it turns false (the
+    process was meant to stay in one state)."""
     before, started = cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
+    wait_until(lambda: time.monotonic() - started >= seconds, timeout=seconds + DEFAULT_TIMEOUT,
+               what="the end of the measurement")
+    if not still():
+        raise AssertionError("the state changed during the CPU measurement")
     after = cpu_seconds(pid)
     if before is None or after is None:
         return 0.0
@@ -118,7 +136,7 @@ def list_windows():
         result = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
         if result.returncode == 0:
             break
-        time.sleep(0.05)
+        time.sleep(POLL_INTERVAL)
     else:
         raise AssertionError("xwininfo -root -tree keeps failing: %s" % result.stderr.strip())
     windows = []
@@ -180,6 +198,57 @@ def set_desktop_color(hex_color):
 def focus(window):
     run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
     run(["xdotool", "windowfocus", "--sync", str(window)], check=False)
+
+
+def focused_window():
+    result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+    return int(result.stdout.strip()) if result.returncode == 0 and result.stdout.strip().isdigit() else None
+
+
+def focus_and_wait(window, timeout=DEFAULT_TIMEOUT):
+    """Gives the window the keyboard focus and waits until the display says it has it."""
+    def has_focus():
+        if focused_window() == window:
+            return True
+        focus(window)
+        return focused_window() == window
+    wait_until(has_focus, timeout, what="the keyboard focus on window %d" % window, got=focused_window)
+
+
+class Clipboard:
+    """Offers a text on the display's CLIPBOARD for exactly one paste, so that text with letters
+    beyond ASCII reaches a program without going through the key map. xclip serves two requests
+    (-loops 2): the first is the harness's own read, which proves that xclip owns the clipboard
+    before anything is pasted; done() tells whether the paste has taken the text."""
+
+    def __init__(self, text, timeout=DEFAULT_TIMEOUT):
+        self.process = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-loops", "2", "-in"],
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.process.stdin.write(text.encode("utf-8"))
+        self.process.stdin.close()
+        got = [None]
+
+        def offered():
+            if self.process.poll() is not None:
+                raise AssertionError("xclip ended with %d before the text was offered" % self.process.returncode)
+            result = subprocess.run(["xclip", "-selection", "clipboard", "-out"], capture_output=True, timeout=timeout)
+            got[0] = result.stdout.decode("utf-8", "replace")
+            return result.returncode == 0 and got[0] == text
+        wait_until(offered, timeout, what="the clipboard to offer %r" % text, got=lambda: repr(got[0]))
+
+    def done(self):
+        if self.process.poll() is None:
+            return False
+        if self.process.returncode != 0:
+            raise AssertionError("xclip failed with %d: %s" % (self.process.returncode,
+                                                              self.process.stderr.read().decode("utf-8", "replace")))
+        return True
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=DEFAULT_TIMEOUT)
+        self.process.stderr.close()
 
 
 def key(window, *keys):
@@ -329,18 +398,52 @@ def make_panorama(path, size=64):
 # ---------------------------------------------------------------- the viewer
 
 
+class Status:
+    """One reading of the viewer's status file: numbers as int, flags as bool, the rest as text."""
+
+    NUMBERS = ("sequence", "frames", "input", "width", "height")
+    FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "dialog", "error", "full_screen")
+
+    def __init__(self, text):
+        self.fields = {}
+        for line in text.splitlines():
+            name, _, value = line.partition("=")
+            if name in self.NUMBERS:
+                value = int(value)
+            elif name in self.FLAGS:
+                value = value == "1"
+            else:
+                value = re.sub(r"\\(.)", lambda m: {"n": "\n", "r": "\r"}.get(m.group(1), m.group(1)), value)
+            self.fields[name] = value
+        missing = [name for name in self.NUMBERS + self.FLAGS if name not in self.fields]
+        if missing:
+            raise AssertionError("the status file lacks %s: %r" % (", ".join(missing), text))
+
+    def __getattr__(self, name):
+        try:
+            return self.__dict__["fields"][name]
+        except KeyError:
+            raise AttributeError(name)
+
+    def __repr__(self):
+        return " ".join("%s=%s" % (name, int(value) if isinstance(value, bool) else value)
+                        for name, value in self.fields.items())
+
+
 class Viewer:
     """The real viewer in its own process group, started in `working_dir`.
 
     Used as a context manager: the process is killed when the block ends while it still runs,
     so a failing test never leaves it behind. Its standard output and error are kept in files
-    (see output())."""
+    (see output()); it reports its state in a status file of its own (see status())."""
 
     def __init__(self, program=None, working_dir=None, environment=None):
         self.program = program or arguments().skylumen
         self.working_dir = working_dir or tempfile.mkdtemp(prefix="skylumen-e2e-")
+        self.status_path = os.path.join(tempfile.mkdtemp(prefix="skylumen-status-"), "status")
         self.environment = dict(os.environ)
         self.environment.update(environment or {})
+        self.environment["SKYLUMEN_STATUS_FILE"] = self.status_path
         self.process = None
         self._log = tempfile.TemporaryFile()
 
@@ -384,6 +487,65 @@ class Viewer:
         self._log.seek(0)
         return self._log.read().decode("utf-8", "replace")
 
+    # ------------------------------------------------------------ status
+
+    def status(self):
+        """The viewer's status now, or None before it first wrote one."""
+        try:
+            with open(self.status_path, encoding="utf-8") as file:
+                return Status(file.read())
+        except FileNotFoundError:
+            return None
+
+    def wait_status(self, condition, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until the status satisfies `condition` and returns it. Fails when the time is
+        up or the viewer ends first, saying what was expected and the last status seen."""
+        seen = [None]
+
+        def reached():
+            ended = not self.running()
+            seen[0] = self.status()
+            if seen[0] is not None and condition(seen[0]):
+                return seen[0]
+            if ended:
+                raise AssertionError("expected %s, but the viewer ended with %s; last status: %s; output:\n%s"
+                                     % (what, self.process.returncode, seen[0], self.output()))
+            return None
+        return wait_until(reached, timeout, what=what, got=lambda: "status %s" % (seen[0],))
+
+    def wait_rest(self, what="the viewer at rest", input_at_least=0, timeout=DEFAULT_TIMEOUT, condition=None):
+        """Waits until the viewer has handled at least `input_at_least` input events and is at
+        rest (the frame on screen is current and nothing moves), and `condition` holds."""
+        return self.wait_status(lambda s: s.input >= input_at_least and s.at_rest and (condition is None or condition(s)),
+                                what, timeout)
+
+    def input_count(self):
+        status = self.status()
+        return status.input if status else 0
+
+    def wait_shown(self, path=None, timeout=DEFAULT_TIMEOUT):
+        """Waits until a panorama (the one opened from `path`, when given) is shown, faded in
+        and at rest."""
+        what = "the panorama %s shown, faded in and at rest" % (path or "")
+        return self.wait_status(lambda s: s.shown and s.faded_in and s.at_rest and (path is None or s.panorama == path),
+                                what, timeout)
+
+    def still(self, window, what):
+        """Two screenshots of the window at rest with no status change between them (no frame
+        drawn, no input): the first, for checks of a still picture. Fails when they differ."""
+        before = self.wait_rest(what)
+        first = screenshot()
+        second = screenshot()
+        after = self.status()
+        if after.sequence != before.sequence:
+            raise AssertionError("%s: expected no change, got status %s then %s" % (what, before, after))
+        left, top, width, height = window_geometry(window)
+        if first.region(left, top, width, height, 3) != second.region(left, top, width, height, 3):
+            raise AssertionError("%s: expected the same picture twice at rest, got two different ones" % what)
+        return first
+
+    # ------------------------------------------------------------ windows
+
     def window(self, title_pattern, timeout=DEFAULT_TIMEOUT):
         """The first window whose title matches the regular expression, waiting for it."""
         def found():
@@ -392,54 +554,111 @@ class Viewer:
                                      % (self.process.returncode, title_pattern, self.output()))
             windows = find_windows(title_pattern)
             return windows[0] if windows else None
-        return wait_until(found, timeout, what="a window titled %r" % title_pattern)
+        return wait_until(found, timeout, what="a window titled %r" % title_pattern,
+                          got=lambda: "the windows %r" % ([title for _, title in list_windows()],))
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
-        """The main window, after a short pause for its first frames."""
+        """The main window, once its first frame was drawn."""
         window = self.window(MAIN_WINDOW_TITLE, timeout)
-        time.sleep(0.3)
+        self.wait_status(lambda s: s.frames >= 1, "the first frame drawn", timeout)
         return window
 
     def error_box(self, timeout=DEFAULT_TIMEOUT):
+        self.wait_status(lambda s: s.error, "an error box open", timeout)
         return self.window(ERROR_BOX_TITLE, timeout)
 
     def dismiss_error_box(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the error box, closes it with Return, and waits until it is gone."""
+        """Waits for the error box, closes it with Return, and waits until the viewer says it
+        is closed and the window is gone. Returns the box's text."""
         box = self.error_box(timeout)
-        key(box, "Return")
-        wait_until(lambda: box not in find_windows(ERROR_BOX_TITLE), timeout, what="the error box to close")
-        return box
+        text = self.status().error_text
 
-    def open_file(self, window, path, timeout=DEFAULT_TIMEOUT):
-        """Runs the open command with Ctrl+F1 and chooses `path` in the dialog (Ctrl+L, the
-        path, Return)."""
-        key(window, "ctrl+F1")
-        dialog = self.window(OPEN_DIALOG_TITLE, timeout)
+        def answer():
+            focus_and_wait(box, timeout)
+            self._press_while(box, "Return", lambda s: s.error, timeout / 3)
+        self._answer_until(answer, lambda s: not s.error, "the error box closed", timeout)
+        wait_until(lambda: box not in find_windows(ERROR_BOX_TITLE), timeout, what="the error box's window gone")
+        return text
 
-        def choose():
-            focus(dialog)
-            key(None, "ctrl+l")
-            type_text(path)
-            time.sleep(0.2)
-            key(None, "Return")
-        self.answer_dialog_until_closed(dialog, choose, timeout)
-
-    def answer_dialog_until_closed(self, dialog, answer, timeout):
-        """Answers the dialog and waits for it to close. Keys typed into a dialog that has just
-        appeared on the virtual display are now and then lost before it takes the focus: the
-        answer is given again, up to three times, before the wait counts as a failure."""
+    def _answer_until(self, answer, condition, what, timeout):
+        """Gives the answer, and waits for `condition` on the status. A key that reaches a modal
+        window before it handles keys is lost: when nothing happened after a third of the
+        timeout, the answer is given again (at most three times)."""
         for attempt in range(3):
-            time.sleep(0.5)
-            answer()
             try:
-                wait_until(lambda: dialog not in find_windows(OPEN_DIALOG_TITLE), timeout / 3,
-                           what="the open dialog to close")
-                return
+                answer()
+                return self.wait_status(condition, what, timeout / 3 if attempt < 2 else timeout)
             except AssertionError:
-                if attempt == 2:
+                if attempt == 2 or not self.running():
                     raise
 
-    def cancel_open(self, window, timeout=DEFAULT_TIMEOUT):
-        key(window, "ctrl+F1")
+    def _press_while(self, window, name, condition, timeout):
+        """Presses the key in `window` until the status no longer satisfies `condition`, waiting
+        a little longer each time. The dialog ignores Return while it still works on the path
+        just entered, and an error box may not handle keys yet right after it appeared. Each
+        press goes to the window only while it exists (xdotool stops at a missing window), so
+        no key meant for it reaches the next window."""
+        deadline = time.monotonic() + timeout
+        wait = 0.25
+        while True:
+            state = self.status()
+            if state is not None and not condition(state):
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("expected the key %s to answer window %d within %.1f s, got status %s"
+                                     % (name, window, timeout, state))
+            run(["xdotool", "windowfocus", "--sync", str(window), "key", name], check=False)
+            try:
+                self.wait_status(lambda s: not condition(s), "the answer taken", min(wait, max(0.1, deadline - time.monotonic())))
+                return
+            except AssertionError:
+                if not self.running():
+                    raise
+            wait = min(wait * 2, 4.0)
+
+    def open_dialog(self, window=None, timeout=DEFAULT_TIMEOUT):
+        """Runs the open command with Ctrl+F1 (window given) or waits for the dialog another
+        action opened, and returns the dialog's window once it has the keyboard focus."""
+        if window is not None:
+            key(window, "ctrl+F1")
+        self.wait_status(lambda s: s.dialog, "the open dialog running", timeout)
         dialog = self.window(OPEN_DIALOG_TITLE, timeout)
-        self.answer_dialog_until_closed(dialog, lambda: key(dialog, "Escape"), timeout)
+        focus_and_wait(dialog, timeout)
+        return dialog
+
+    def choose_in_dialog(self, dialog, path, typed=False, timeout=DEFAULT_TIMEOUT):
+        """Chooses `path` in the open dialog: Ctrl+L opens the location entry, the path goes in
+        (pasted from the clipboard, or typed key by key as a user would when `typed`; only a
+        plain ASCII path can be typed reliably), Return answers. Waits until the dialog ended."""
+        if typed and not all(32 <= ord(c) < 127 for c in path):
+            raise ValueError("only a plain ASCII path can be typed: %r" % path)
+
+        def answer():
+            focus_and_wait(dialog, timeout)
+            key(None, "ctrl+l")
+            if typed:
+                type_text(path)
+            else:
+                clipboard = Clipboard(path)
+                try:
+                    key(None, "ctrl+v")
+                    # The location entry has the text once the single paste was served.
+                    wait_until(clipboard.done, timeout / 3, what="the dialog to paste the path")
+                finally:
+                    clipboard.close()
+            self._press_while(dialog, "Return", lambda s: s.dialog, timeout / 3)
+        self._answer_until(answer, lambda s: not s.dialog, "the open dialog ended", timeout)
+
+    def open_file(self, window, path, typed=False, timeout=DEFAULT_TIMEOUT):
+        """Runs the open command with Ctrl+F1 and chooses `path` in the dialog."""
+        dialog = self.open_dialog(window, timeout)
+        self.choose_in_dialog(dialog, path, typed, timeout)
+
+    def cancel_dialog(self, dialog, timeout=DEFAULT_TIMEOUT):
+        def answer():
+            focus_and_wait(dialog, timeout)
+            self._press_while(dialog, "Escape", lambda s: s.dialog, timeout / 3)
+        self._answer_until(answer, lambda s: not s.dialog, "the open dialog cancelled", timeout)
+
+    def cancel_open(self, window, timeout=DEFAULT_TIMEOUT):
+        self.cancel_dialog(self.open_dialog(window, timeout), timeout)

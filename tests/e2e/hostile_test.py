@@ -8,7 +8,6 @@ Its private temporary directory holds at most the six face files and is gone aft
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,23 +43,35 @@ class HostileCorpusTest(unittest.TestCase):
         self.tmpdir = tempfile.mkdtemp(prefix="skylumen-tmpdir-")
         self.viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir}))
         self.window = self.viewer.main_window()
+        # Without a panorama at start the bar is open at the window centre, and the open
+        # command (Ctrl+F1) leaves it as it is: a background click folds it first, so that
+        # every file below starts with the bar folded.
+        _, _, width, height = harness.window_geometry(self.window)
+        self.viewer.wait_rest("the bar unfolded at the start")
+        share = self.open_button_share(width // 2, height // 2)
+        self.assertGreater(share, 0.05, "expected the bar open at the start, got %.1f%% of the open button" % (100 * share))
+        harness.click(self.window, width // 2 - 150, height // 2)
+        self.viewer.wait_rest("the bar folded", input_at_least=2)
+        share = self.open_button_share(width // 2, height // 2)
+        self.assertLess(share, 0.01, "expected the bar folded, got %.1f%% of the open button" % (100 * share))
 
     def centre(self):
         left, top, width, height = harness.window_geometry(self.window)
         return harness.screenshot().pixel(left + width // 2, top + height // 2)
 
-    def wait_for_centre(self, colour, what):
-        """Waits until the window's centre shows `colour` (the first panorama fades in)."""
-        seen = []
+    def assert_centre(self, colour, what):
+        """The window's centre shows `colour`, once the viewer is at rest."""
+        self.viewer.wait_rest("%s: the viewer at rest" % what)
+        seen = [None]
 
         def shows():
-            seen.append(self.centre())
-            return harness.close_to(seen[-1], colour, 24)
+            seen[0] = self.centre()
+            return harness.close_to(seen[0], colour, 24)
         try:
-            harness.wait_until(shows, timeout=10, interval=0.2)
+            harness.wait_until(shows, what="%s: %r at the centre" % (what, colour), got=lambda: seen[0])
         except AssertionError:
             harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
-            self.fail("%s: expected %r at the centre, got %r" % (what, colour, seen[-1]))
+            self.fail("%s: expected %r at the centre, got %r; status %s" % (what, colour, seen[0], self.viewer.status()))
 
     def open_button_share(self, x, y):
         """The share of the open button's yellow where the bar puts it around client point (x, y)."""
@@ -69,30 +80,29 @@ class HostileCorpusTest(unittest.TestCase):
         pixels = harness.screenshot().region(left + x + x0 + 4, top + y - y1 + 4, x1 - x0 - 8, y1 - y0 - 8)
         return harness.fraction(pixels, is_folder_yellow)
 
-    def assert_answers_input(self, what, clicks=1):
-        """A background click opens the bar around the pointer; the next one folds it. Right
-        after a dialog or an error box closes the viewer sometimes loses its first click (a
-        fault of the window layer, under investigation), so one more click is allowed."""
+    def assert_answers_input(self, what):
+        """A background click opens the bar around the pointer; the next one folds it."""
         _, _, width, height = harness.window_geometry(self.window)
         x, y = width // 2, height // 2
+        before = self.viewer.input_count()
+        harness.click(self.window, x, y)
+        self.viewer.wait_rest("%s: the first click handled" % what, input_at_least=before + 2)
+        share = [0.0]
+
+        def share_is(predicate):
+            share[0] = self.open_button_share(x, y)
+            return predicate(share[0])
         try:
-            for attempt in range(clicks):
-                harness.click(self.window, x + attempt, y)
-                try:
-                    harness.wait_until(lambda: self.open_button_share(x, y) > 0.05, timeout=4, interval=0.2)
-                    break
-                except AssertionError:
-                    if attempt == clicks - 1:
-                        raise
-        except AssertionError:
+            harness.wait_until(lambda: share_is(lambda s: s > 0.05), what="%s: the bar open around the click" % what,
+                               got=lambda: "%.1f%% of the open button's yellow" % (100 * share[0]))
+        except AssertionError as error:
             harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
-            self.fail("%s: the bar did not open around the click (viewer running: %s)" % (what, self.viewer.running()))
+            self.fail("%s; status %s" % (error, self.viewer.status()))
         # Elsewhere on the background: a pointer that does not move would stall xdotool's --sync.
         harness.click(self.window, x - 150, y)
-        try:
-            harness.wait_until(lambda: self.open_button_share(x, y) < 0.01, timeout=10, interval=0.2)
-        except AssertionError:
-            self.fail("%s: the bar did not fold on the second click" % what)
+        self.viewer.wait_rest("%s: the second click handled" % what, input_at_least=before + 4)
+        harness.wait_until(lambda: share_is(lambda s: s < 0.01), what="%s: the bar folded on the second click" % what,
+                           got=lambda: "%.1f%% of the open button's yellow" % (100 * share[0]))
 
     def private_files(self):
         names = []
@@ -113,17 +123,21 @@ class HostileCorpusTest(unittest.TestCase):
             except AssertionError as error:
                 harness.screenshot(os.path.join(tempfile.gettempdir(), "skylumen-hostile-failure.png"))
                 self.fail("%s: %s" % (what, error))
+            path = os.path.join(CORPUS, name)
             if expect in ("error", "unchanged"):
                 # A refused file is reported too ("Cannot open the panorama"), but keeps the picture.
-                self.viewer.dismiss_error_box()
+                text = self.viewer.dismiss_error_box()
+                self.assertTrue(text, "%s: an error box without text" % what)
                 if expect == "error":
                     showing = BLACK
             elif expect == "shown":
                 showing = colour
+                status = self.viewer.wait_shown(path)
+                self.assertFalse(status.error, "%s: an unexpected error box: %s" % (what, status.error_text))
             self.assertTrue(self.viewer.running(), "%s: the viewer ended; output:\n%s" % (what, self.viewer.output()))
             self.assertEqual(harness.find_windows(harness.ERROR_BOX_TITLE), [], "%s: an unexpected error box" % what)
-            self.wait_for_centre(showing, what)
-            self.assert_answers_input(what, clicks=2)
+            self.assert_centre(showing, what)
+            self.assert_answers_input(what)
             files = self.private_files()
             self.assertLessEqual(len(files), 6, "%s: private files %r" % (what, files))
             self.assertTrue(all(f.startswith("jjj") and f.endswith(".jpg") for f in files), "%s: %r" % (what, files))

@@ -6,17 +6,12 @@ viewer at rest uses almost no processor time."""
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Viewer  # noqa: E402
 
-# The first panorama fades in with a time constant of 1 s and comes to rest after about 7 s.
-FADE_IN = 8.5
-# Overlay moves last at most 1.5 s; camera smoothing rests within about 1 s.
-SETTLE = 2.0
 
 
 def client_pixels(window):
@@ -47,16 +42,21 @@ class IdleDrawingTest(unittest.TestCase):
         pictures = []
         with Viewer(working_dir=self.folder, environment=environment) as viewer:
             window = viewer.main_window()
-            time.sleep(FADE_IN)
+            viewer.wait_shown("scene.skl")
             pictures.append(("fade-in at rest", client_pixels(window)))
 
             harness.click(window, 200, 200)
-            time.sleep(SETTLE)
+            viewer.wait_rest("the bar opened", input_at_least=2)
             pictures.append(("bar opened", client_pixels(window)))
 
             _, _, width, _ = harness.window_geometry(window)
+            # A pointer move is not counted as input: the hover is waited for on the screen,
+            # where the button lights up.
+            before = client_pixels(window)
             harness.mouse_move(window, width - 16, 16)
-            time.sleep(SETTLE)
+            harness.wait_until(lambda: differing_pixels(before, client_pixels(window)),
+                               what="the close button lit under the pointer")
+            viewer.wait_rest("the close button hovered")
             pictures.append(("close button hovered", client_pixels(window)))
 
             # A level drag: the turn then does not depend on how far the smoothed direction
@@ -65,15 +65,17 @@ class IdleDrawingTest(unittest.TestCase):
             for step in range(1, 9):
                 harness.mouse_move(window, 600 - 12 * step, 300)
             harness.mouse_up(window, 504, 300)
-            time.sleep(SETTLE)
+            viewer.wait_rest("the view dragged", input_at_least=4)
             pictures.append(("view dragged", client_pixels(window)))
 
-            harness.click(window, 600, 300, button=4)
-            time.sleep(SETTLE)
+            harness.mouse_move(window, 600, 300)
+            harness.run(["xdotool", "click", "4"])
+            viewer.wait_rest("the wheel zoom", input_at_least=5)
             pictures.append(("wheel zoom", client_pixels(window)))
 
+            screen_width, screen_height = harness.screen_size()
             harness.key(window, "f")
-            time.sleep(SETTLE + 0.5)
+            viewer.wait_rest("full screen", condition=lambda s: s.full_screen and (s.width, s.height) == (screen_width, screen_height))
             pictures.append(("full screen", client_pixels(window)))
 
             harness.key(window, "Escape")
@@ -94,8 +96,10 @@ class IdleDrawingTest(unittest.TestCase):
     def test_a_viewer_at_rest_uses_almost_no_processor_time(self):
         with Viewer(working_dir=self.folder) as viewer:
             viewer.main_window()
-            time.sleep(FADE_IN)
-            share = harness.cpu_share(viewer.process.pid, 4.0)
+            rest = viewer.wait_shown("scene.skl")
+            # Four seconds of wall time in which nothing changes: no frame drawn, no input.
+            share = harness.cpu_share(viewer.process.pid, 4.0, still=lambda: viewer.status().sequence in
+                                      (rest.sequence, rest.sequence + 1))
             # A generous bound: drawing on every tick costs tens of percent of a core here.
             self.assertLess(share, 0.05, "the viewer at rest used %.1f %% of a core" % (share * 100))
 

@@ -5,7 +5,6 @@ dialog and folds the bar away, with the overlay still drawn over the new panoram
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,7 +15,6 @@ from harness import Viewer  # noqa: E402
 # left (face 3) magenta, right (face 2) blue.
 FACE_COLOURS = [(200, 60, 60), (128, 128, 128), (60, 60, 200), (200, 60, 200), (60, 200, 200), (90, 90, 90)]
 AHEAD, LEFT = FACE_COLOURS[1], FACE_COLOURS[3]
-SETTLE = 2.0
 
 
 def plain_face(path, colour):
@@ -64,19 +62,19 @@ class NavigationTest(unittest.TestCase):
         coloured_cube(self.folder)
         self.viewer = self.enterContext(Viewer(working_dir=self.folder))
         self.window = self.viewer.main_window()
-        time.sleep(5)  # the first panorama fades in from black (time constant 1 s)
+        self.viewer.wait_shown("cube.skl")  # the first panorama fades in from black
 
     def test_a_left_drag_to_the_right_moves_the_picture_with_the_pointer(self):
         before = Row(self.window).first(AHEAD)
         self.assertIsNotNone(before, "expected face 1 (grey) ahead")
         self.assertGreater(before, 20, "expected face 3 (magenta) at the left edge, face 1 starting at %d" % before)
         x, y = self.window_point(0.3, 0.3)
+        before_input = self.viewer.input_count()
         harness.mouse_down(self.window, x, y)
         for step in range(1, 21):
             harness.mouse_move(self.window, x + 10 * step, y)
-            time.sleep(0.02)
         harness.mouse_up(self.window, x + 200, y)
-        time.sleep(1.0)  # the smoothed direction settles
+        self.viewer.wait_rest("the drag handled and the smoothed direction at rest", input_at_least=before_input + 2)
         after = Row(self.window).first(AHEAD)
         self.assertIsNotNone(after, "expected face 1 still in view")
         moved = after - before
@@ -90,17 +88,16 @@ class NavigationTest(unittest.TestCase):
         _, ahead = Row(self.window).run_of(AHEAD)
         x, y = self.window_point(0.5, 0.3)
         harness.mouse_move(self.window, x, y)
+        before = self.viewer.input_count()
         for _ in range(3):
-            harness.click(self.window, x, y, button=4)  # wheel away from the user: zoom in
-            time.sleep(0.1)
-        time.sleep(1.0)
+            harness.run(["xdotool", "click", "4"])  # wheel away from the user: zoom in
+        self.viewer.wait_rest("three wheel steps handled and the zoom at rest", input_at_least=before + 3)
         _, zoomed_in = Row(self.window).run_of(AHEAD)
         self.assertGreater(zoomed_in, ahead + 20,
                            "expected face 1 wider after zooming in: %d pixels before, %d after" % (ahead, zoomed_in))
         for _ in range(6):
-            harness.click(self.window, x, y, button=5)
-            time.sleep(0.1)
-        time.sleep(1.0)
+            harness.run(["xdotool", "click", "5"])
+        self.viewer.wait_rest("six more wheel steps handled and the zoom at rest", input_at_least=before + 9)
         _, zoomed_out = Row(self.window).run_of(AHEAD)
         self.assertLess(zoomed_out, ahead - 20,
                         "expected face 1 narrower after zooming out: %d pixels at first, %d after" % (ahead, zoomed_out))
@@ -117,20 +114,15 @@ class OpenButtonTest(unittest.TestCase):
         path = coloured_cube(folder, "chosen.skl")
         viewer = self.enterContext(Viewer(working_dir=empty))
         window = viewer.main_window()
-        time.sleep(SETTLE)  # the bar unfolds at the window centre
+        viewer.wait_rest("the bar unfolded at the window centre")
         _, _, width, height = harness.window_geometry(window)
         # "open_but" sits at (-70, -30, 30, 70) around the centre, y upwards.
         open_x, open_y = width // 2 - 50, height - (height // 2 + 50)
         harness.click(window, open_x, open_y)
-        dialog = viewer.window(harness.OPEN_DIALOG_TITLE)
-        time.sleep(0.5)
-        harness.focus(dialog)
-        harness.key(None, "ctrl+l")
-        harness.type_text(path)
-        time.sleep(0.2)
-        harness.key(None, "Return")
-        harness.wait_until(lambda: path in harness.window_title(window), what="the caption naming " + path)
-        time.sleep(SETTLE + 3)  # the bar folds into the pointer; the panorama fades in
+        viewer.choose_in_dialog(viewer.open_dialog(), path)
+        harness.wait_until(lambda: path in harness.window_title(window), what="the caption naming " + path,
+                           got=lambda: harness.window_title(window))
+        viewer.wait_shown(path)  # the bar folds into the pointer; the panorama fades in
         left, top, width, height = harness.window_geometry(window)
         shot = harness.screenshot()
         folder_icon = shot.region(left + open_x - 12, top + open_y - 12, 24, 24)

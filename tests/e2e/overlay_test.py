@@ -5,15 +5,12 @@ arrows and the play button turning the view, full screen and close from the over
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Viewer  # noqa: E402
 
-# The longest move of the overlay lasts 1.5 s; a little more and every button is in place.
-SETTLE = 2.0
 # name: (horizontal anchor, vertical anchor, home rectangle x0, x1, y0, y1 with y upwards)
 HOMES = {
     "open_but": (2, 2, (-70, -30, 30, 70)),
@@ -94,16 +91,22 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
     def setUp(self):
         self.viewer = self.enterContext(Viewer(working_dir=tempfile.mkdtemp(prefix="skylumen-overlay-")))
         self.window = self.viewer.main_window()
-        time.sleep(SETTLE)
+        self.viewer.wait_rest("the bar unfolded at the start")
 
     def client_size(self):
         _, _, width, height = harness.window_geometry(self.window)
         return width, height
 
-    def click_overlay(self, x, y, button=1):
-        """A click at overlay point (x, y) (origin bottom-left)."""
+    def click_overlay(self, x, y, button=1, rest=True):
+        """A click at overlay point (x, y) (origin bottom-left); with `rest`, waits until the
+        viewer has handled it and every button has come to its place."""
         _, height = self.client_size()
+        before = self.viewer.input_count()
         harness.click(self.window, x, height - 1 - y, button)
+        if rest:
+            return self.viewer.wait_rest("the click at (%d, %d) handled and the overlay at rest" % (x, y),
+                                         input_at_least=before + 2)
+        return None
 
     def centre_of(self, rect):
         x0, x1, y0, y1 = rect
@@ -142,7 +145,6 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
     def test_background_clicks_fold_the_bar_and_open_it_around_the_pointer(self):
         width, height = self.client_size()
         self.click_overlay(150, 150)  # the bar is open: it folds into the pointer
-        time.sleep(SETTLE)
         screen = Screen(self.window)
         for name in BAR:
             self.assertGone(screen, name, home_rect(name, width, height))
@@ -150,21 +152,19 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
             self.assertShown(screen, name, home_rect(name, width, height))
 
         self.click_overlay(200, 300)
-        time.sleep(SETTLE)
         screen = Screen(self.window)
         for name in BAR:
             self.assertShown(screen, name, around(name, 200, 300))
             self.assertGone(screen, name, home_rect(name, width, height))
 
         self.click_overlay(620, 260, button=3)  # a right click anywhere also counts
-        time.sleep(SETTLE)
         screen = Screen(self.window)
         for name in BAR:
             self.assertGone(screen, name, around(name, 200, 300))
 
     def test_close_button_ends_the_program_with_status_zero(self):
         width, height = self.client_size()
-        self.click_overlay(*self.centre_of(home_rect("close_but", width, height)))
+        self.click_overlay(*self.centre_of(home_rect("close_but", width, height)), rest=False)
         status = self.viewer.wait_exit()
         self.assertEqual(status, 0, "exit status: expected 0, got %s; output:\n%s" % (status, self.viewer.output()))
 
@@ -172,7 +172,6 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         width, height = self.client_size()
         mover = home_rect("mover_but", width, height)
         self.click_overlay(*self.centre_of(mover))
-        time.sleep(SETTLE)
         screen = Screen(self.window)
         for name in ("down_but", "up_but", "left_but", "right_but"):
             self.assertGone(screen, name, home_rect(name, width, height))
@@ -184,7 +183,6 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         self.assertShown(screen, "zoomout_but", (cx + 10, cx + 50, cy - 50, cy - 10))
 
         self.click_overlay(*self.centre_of(mover))
-        time.sleep(SETTLE)
         screen = Screen(self.window)
         for name in PAD:
             self.assertShown(screen, name, home_rect(name, width, height))
@@ -194,26 +192,20 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
     def test_full_screen_button_toggles_full_screen(self):
         width, height = self.client_size()
         screen_width, screen_height = harness.screen_size()
-        self.click_overlay(*self.centre_of(home_rect("fs_but", width, height)))
-        harness.wait_until(lambda: harness.window_geometry(self.window) == (0, 0, screen_width, screen_height), 30,
-                           what="full screen")
-        time.sleep(SETTLE)
+        self.click_overlay(*self.centre_of(home_rect("fs_but", width, height)), rest=False)
+        harness.wait_until(lambda: harness.window_geometry(self.window) == (0, 0, screen_width, screen_height),
+                           what="full screen", got=lambda: harness.window_geometry(self.window))
+        self.viewer.wait_rest("the overlay at rest in full screen",
+                              condition=lambda s: s.full_screen and (s.width, s.height) == (screen_width, screen_height))
         screen = Screen(self.window)
         # The corner buttons follow the window's new corner.
         for name in CORNERS + PAD:
             self.assertShown(screen, name, home_rect(name, screen_width, screen_height))
-        # A click right after the window manager has put a window into full screen is now and
-        # then not delivered on the virtual display (the window stays full screen, untouched):
-        # it is given once more in that case, and then the size must come back.
-        for attempt in range(2):
-            self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)))
-            try:
-                harness.wait_until(lambda: self.client_size() == (width, height), 15, what="the window size back")
-                break
-            except AssertionError:
-                if attempt == 1 or harness.window_geometry(self.window) != (0, 0, screen_width, screen_height):
-                    raise
-        time.sleep(SETTLE)
+        self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)), rest=False)
+        harness.wait_until(lambda: self.client_size() == (width, height), what="the window size back %s" % ((width, height),),
+                           got=self.client_size)
+        self.viewer.wait_rest("the overlay at rest after full screen",
+                              condition=lambda s: not s.full_screen and (s.width, s.height) == (width, height))
         screen = Screen(self.window)
         self.assertShown(screen, "fs_but", home_rect("fs_but", width, height))
 
@@ -239,16 +231,7 @@ class OverlayWithPanoramaTest(unittest.TestCase):
     def setUp(self):
         self.viewer = self.enterContext(Viewer(working_dir=self.folder))
         self.window = self.viewer.main_window()
-        self.waitUntilStill()  # the first panorama fades in from black
-
-    def waitUntilStill(self, timeout=15):
-        shots = [harness.screenshot()]
-
-        def still():
-            time.sleep(0.5)
-            shots.append(harness.screenshot())
-            return view_difference(self.window, shots[-2], shots[-1]) == 0
-        harness.wait_until(still, timeout, what="the fade-in to end")
+        self.viewer.wait_shown("x.skl")  # the first panorama fades in from black
 
     def client_size(self):
         _, _, width, height = harness.window_geometry(self.window)
@@ -258,20 +241,26 @@ class OverlayWithPanoramaTest(unittest.TestCase):
         _, height = self.client_size()
         return x, height - 1 - y
 
-    def assertStill(self, context):
-        first = harness.screenshot()
-        time.sleep(0.6)
-        second = harness.screenshot()
-        change = view_difference(self.window, first, second)
-        self.assertLess(change, 0.5, "%s: expected a still view, got a mean change of %.2f" % (context, change))
+    def assertStill(self, context, input_at_least=0):
+        """At rest, and two screenshots with nothing drawn between them show the same view."""
+        self.viewer.wait_rest(context, input_at_least=input_at_least)
+        self.viewer.still(self.window, context)
 
-    def assertTurning(self, context, pause=0.6, least=2.0):
+    def assertTurning(self, context, least=2.0):
+        """The view keeps changing: after the next frames drawn, it differs from now by more
+        than `least` (mean over the sky area)."""
         first = harness.screenshot()
-        time.sleep(pause)
-        second = harness.screenshot()
-        change = view_difference(self.window, first, second)
-        self.assertGreater(change, least,
-                           "%s: expected the view to move, got a mean change of %.2f" % (context, change))
+        frames = self.viewer.status().frames
+        changes = [0.0]
+
+        def moved():
+            status = self.viewer.status()
+            if status.frames < frames + 2:
+                return False
+            changes.append(view_difference(self.window, first, harness.screenshot()))
+            return changes[-1] > least
+        harness.wait_until(moved, what="%s: the view to move by a mean change above %.1f" % (context, least),
+                           got=lambda: "a mean change of %.2f, status %s" % (changes[-1], self.viewer.status()))
 
     def test_only_the_pad_and_the_corners_appear(self):
         width, height = self.client_size()
@@ -291,27 +280,30 @@ class OverlayWithPanoramaTest(unittest.TestCase):
         width, height = self.client_size()
         self.assertStill("before the press")
         x0, x1, y0, y1 = home_rect("right_but", width, height)
+        before = self.viewer.input_count()
         harness.mouse_down(self.window, *self.to_window((x0 + x1) // 2, (y0 + y1) // 2))
         try:
-            time.sleep(0.3)
+            held = self.viewer.wait_status(lambda s: s.input >= before + 1 and not s.at_rest, "the held arrow seen")
             self.assertTurning("while the right arrow is held")
+            self.assertFalse(self.viewer.status().at_rest, "expected no rest while the arrow is held, got %s" % held)
         finally:
             harness.run(["xdotool", "mouseup", "1"])
-        time.sleep(1.0)  # the smoothed direction settles
-        self.assertStill("after the release")
+        # The smoothed direction comes to rest after the release.
+        self.assertStill("after the release", input_at_least=before + 2)
 
     def test_play_starts_a_slow_turn_and_stop_ends_it(self):
         self.assertStill("before play")
+        before = self.viewer.input_count()
         harness.click(self.window, *self.to_window(200, 300))  # opens the bar around (200, 300)
-        time.sleep(SETTLE)
+        self.viewer.wait_rest("the bar opened around (200, 300)", input_at_least=before + 2)
         x0, x1, y0, y1 = around("play_but", 200, 300)
         play = self.to_window((x0 + x1) // 2, (y0 + y1) // 2)
         harness.click(self.window, *play)
-        time.sleep(1.0)
-        self.assertTurning("after play", pause=1.5, least=1.0)
+        self.viewer.wait_status(lambda s: s.input >= before + 4 and s.playing, "the automatic rotation playing")
+        self.assertTurning("after play", least=1.0)
         harness.click(self.window, *play)  # the stop button has taken the play button's place
-        time.sleep(1.0)
-        self.assertStill("after stop")
+        self.viewer.wait_status(lambda s: s.input >= before + 6 and not s.playing, "the automatic rotation stopped")
+        self.assertStill("after stop", input_at_least=before + 6)
 
 
 if __name__ == "__main__":

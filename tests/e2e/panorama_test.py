@@ -9,7 +9,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,7 +56,7 @@ class ViewerPanoramaTest(unittest.TestCase):
 
     def test_shows_face_one_ahead_after_the_fade_in_with_its_mark_where_the_table_puts_it(self):
         self.assertIn("cube.skl", harness.window_title(self.window))
-        time.sleep(5)  # the fade from black has a time constant of 1 s
+        self.viewer.wait_shown("cube.skl")  # the first panorama fades in from black
         left, top, width, height = harness.window_geometry(self.window)
         shot = harness.screenshot()
         centre = shot.pixel(left + width // 2, top + height // 2)
@@ -158,7 +157,7 @@ class SklToolTest(unittest.TestCase):
         with Viewer(working_dir=self.folder) as viewer:
             window = viewer.main_window()
             self.assertIn("demo.skl", harness.window_title(window))
-            time.sleep(4)
+            viewer.wait_shown("demo.skl")
             left, top, width, height = harness.window_geometry(window)
             shot = harness.screenshot()
             sky = shot.pixel(left + width // 2, top + height // 8)

@@ -6,8 +6,9 @@ Actions, picked at random: clicks and drags with every button and modifier, whee
 the dialog, and window resizes. The session fails when the viewer ends or shows an error box,
 when its resident memory after the warm-up grows by more than 2 MiB, or when anything of it is
 left in its temporary directory after it closes. Growth is judged at checks taken in one state
-(windowed at one size, at rest after a load), on resident memory without the window image's
-shared-memory segments (see own_resident_kib). VmRSS of every second goes to a CSV file.
+(windowed at one size, at rest after a load, the freed heap given back, as the viewer's status
+file says), on resident memory without the window image's shared-memory segments (see
+own_resident_kib). VmRSS of every second goes to a CSV file.
 
 Usage (inside scripts/with-display.sh):
   python3 tests/e2e/soak.py --skylumen PATH --build-dir DIR [--seconds 60] [--seed 1] [--csv FILE]
@@ -33,16 +34,6 @@ MODIFIERS = [None, "shift", "ctrl", "ctrl+shift"]
 # size of the drawing buffers does not count as growth.
 CHECK_SIZE = (829, 593)
 ALLOWED_GROWTH_KIB = 2048
-# The fade-in of a loaded panorama lasts about 7 s; a little more than a second after it the
-# viewer at rest gives its freed heap back.
-REST_AFTER_LOAD_SECONDS = 9.5
-# At rest the viewer wakes on its timer and draws nothing: about 1 % of a core. Drawing on
-# every tick (the automatic rotation) takes several times this.
-BUSY_SHARE = 0.10
-# After the last drawn frame the viewer waits 100 ticks before it gives freed heap back.
-TRIM_AFTER_REST_SECONDS = 1.5
-# The longest move of the overlay's buttons after a resize lasts 1.5 s.
-SETTLE_SECONDS = 2.0
 
 
 def memory_status(pid):
@@ -140,7 +131,6 @@ def move(window, x, y):
     pointer already stands at the target."""
     left, top, _, _ = harness.window_geometry(window)
     harness.run(["xdotool", "mousemove", str(left + x), str(top + y)])
-    time.sleep(0.02)
 
 
 def press(window, x, y, button, kind):
@@ -207,7 +197,9 @@ class Session:
     def toggle_full_screen(self):
         harness.key(self.window, "f")
         self.full_screen = not self.full_screen
-        time.sleep(0.3)
+        expected = self.full_screen
+        self.viewer.wait_status(lambda s: s.full_screen == expected or s.dialog or s.error,
+                                "full screen %s" % ("on" if expected else "off"))
 
     def cancel_open(self):
         self.viewer.cancel_open(self.window)
@@ -220,22 +212,29 @@ class Session:
         if self.full_screen:
             return
         harness.resize(self.window, self.rng.randrange(300, 1100), self.rng.randrange(200, 850))
-        time.sleep(0.3)
 
     def step(self):
         actions = [(self.click, 30), (self.drag, 25), (self.wheel, 15), (self.toggle_full_screen, 4),
                    (self.cancel_open, 3), (self.load, 10), (self.resize, 6)]
         action = self.rng.choices([a for a, _ in actions], [w for _, w in actions])[0]
+        # Mouse presses, releases and wheel steps each count as one input; waiting until the
+        # viewer has handled them (or opened a dialog) keeps the actions from piling up.
+        clicks = {self.click: 2, self.drag: 2}.get(action, 0)
+        before = self.viewer.input_count()
         action()
+        if clicks:
+            self.viewer.wait_status(lambda s: s.input >= before + clicks or s.dialog or s.error, "the input handled")
         self.counts[action.__name__] = self.counts.get(action.__name__, 0) + 1
         self.recover()
 
     def recover(self):
         """A random click may hit the bar's open button: its dialog is cancelled like Ctrl+F1's."""
-        for dialog in harness.find_windows(harness.OPEN_DIALOG_TITLE):
-            self.viewer.answer_dialog_until_closed(dialog, lambda: harness.key(dialog, "Escape"), harness.DEFAULT_TIMEOUT)
-        if harness.find_windows(harness.ERROR_BOX_TITLE):
-            raise AssertionError("an error box appeared; output:\n%s" % self.viewer.output())
+        status = self.viewer.status()
+        if status.dialog:
+            self.viewer.cancel_dialog(self.viewer.open_dialog())
+            status = self.viewer.status()
+        if status.error or harness.find_windows(harness.ERROR_BOX_TITLE):
+            raise AssertionError("an error box appeared (%s); output:\n%s" % (status.error_text, self.viewer.output()))
         if not self.viewer.running():
             raise AssertionError("the viewer ended (status %s); output:\n%s"
                                  % (self.viewer.process.returncode, self.viewer.output()))
@@ -245,12 +244,20 @@ class Session:
         has ended and the viewer has stood still long enough to give back what it freed."""
         if self.full_screen:
             self.toggle_full_screen()
-        harness.resize(self.window, *CHECK_SIZE)
+        self.resize_to(CHECK_SIZE)
         self.load()
         self.recover()
-        time.sleep(REST_AFTER_LOAD_SECONDS)
-        if harness.cpu_share(self.viewer.process.pid, 1.5) > BUSY_SHARE:
+        path = self.panoramas[(self.loads - 1) % 2]
+        if self.viewer.status().playing:
             self.stop_playing()
+        self.viewer.wait_status(lambda s: s.panorama == path and s.shown and s.faded_in and s.trimmed
+                                and (s.width, s.height) == CHECK_SIZE and not s.full_screen,
+                                "%s shown at %dx%d, at rest with the freed heap given back" % ((path,) + CHECK_SIZE))
+
+    def resize_to(self, size):
+        """Resizes the window and waits until the viewer draws at that size, at rest."""
+        harness.resize(self.window, *size)
+        self.viewer.wait_rest("the viewer at rest at %dx%d" % size, condition=lambda s: (s.width, s.height) == size)
 
     def stop_playing(self):
         """A random click may have hit the play button: the viewer then turns the view on every
@@ -260,18 +267,20 @@ class Session:
         for _ in range(3):
             width, height = CHECK_SIZE
             harness.resize(self.window, width - 40, height - 40)
-            time.sleep(0.3)
+            self.viewer.wait_status(lambda s: (s.width, s.height) == (width - 40, height - 40), "the smaller size")
             harness.resize(self.window, width, height)
-            time.sleep(SETTLE_SECONDS)
+            # Playing, the viewer is never at rest: wait for the overlay's buttons to stop moving.
+            self.viewer.wait_status(lambda s: (s.width, s.height) == CHECK_SIZE and not s.animating,
+                                    "the check size with the bar's buttons in place")
             # The stop button's centre, 80 pixels above the window centre (overlay y grows upwards).
+            before = self.viewer.input_count()
             harness.click(self.window, width // 2, height - 1 - (height // 2 + 80))
-            time.sleep(1.0)
+            status = self.viewer.wait_status(lambda s: s.input >= before + 2 or s.dialog or s.error, "the click handled")
             self.recover()
-            if harness.cpu_share(self.viewer.process.pid, 1.5) <= BUSY_SHARE:
+            if not status.playing and not self.viewer.status().playing:
                 self.stopped_playing += 1
-                time.sleep(TRIM_AFTER_REST_SECONDS)
                 return
-        raise AssertionError("the viewer keeps drawing at rest after three clicks on the stop button")
+        raise AssertionError("the automatic rotation still plays after three clicks on the stop button")
 
 
 def main():

@@ -4,7 +4,6 @@ start-up failures and the open command, driven with real input."""
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,6 +65,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(harness.window_depth(self.window), 24, "window visual depth")
 
     def test_draws_the_black_clear_colour_and_the_control_bar(self):
+        self.viewer.wait_rest("the control bar unfolded")
         self.assertDrawn("after start")
         pixels = harness.window_pixels(self.window)
         lit = harness.fraction(pixels, lambda p: max(p) > 40)
@@ -74,9 +74,11 @@ class WindowTest(unittest.TestCase):
     def test_f_enters_and_leaves_full_screen(self):
         harness.key(self.window, "f")
         expected = full_screen_geometry()
-        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, 10,
-                           what="the window to cover the screen %s, got %s" % (expected, harness.window_geometry(self.window)))
-        time.sleep(0.5)
+        harness.wait_until(lambda: harness.window_geometry(self.window) == expected,
+                           what="the window to cover the screen %s" % (expected,),
+                           got=lambda: harness.window_geometry(self.window))
+        self.viewer.wait_rest("drawing at full-screen size",
+                              condition=lambda s: s.full_screen and (s.width, s.height) == expected[2:])
         shot = harness.screenshot()
         everything = shot.region(0, 0, shot.width, shot.height, 8)
         desktop = harness.fraction(everything, lambda p: harness.close_to(p, DESKTOP))
@@ -87,9 +89,10 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(red, 0.01, "expected the close button drawn at the screen's top-right corner")
 
         harness.key(self.window, "f")
-        harness.wait_until(lambda: harness.window_geometry(self.window)[2:] == (829, 593), 10,
-                           what="the window to return to 829 x 593, got %s" % (harness.window_geometry(self.window),))
-        time.sleep(0.5)
+        harness.wait_until(lambda: harness.window_geometry(self.window)[2:] == (829, 593),
+                           what="the window to return to 829 x 593", got=lambda: harness.window_geometry(self.window))
+        self.viewer.wait_rest("drawing at 829 x 593 again",
+                              condition=lambda s: not s.full_screen and (s.width, s.height) == (829, 593))
         self.assertDrawn("after leaving full screen")
         shot = harness.screenshot()
         corners = shot.region(0, 0, 40, 40, 4)
@@ -103,16 +106,19 @@ class WindowTest(unittest.TestCase):
         self.assertExitsWithZero()
 
     def test_escape_closes_after_clicks_into_the_window(self):
+        before = self.viewer.input_count()
         harness.click(self.window, 400, 300)
-        time.sleep(0.3)
         harness.click(self.window, 200, 150, button=3)
-        time.sleep(0.3)
+        self.viewer.wait_rest("both clicks handled", input_at_least=before + 4)
         harness.key(self.window, "Escape")
         self.assertExitsWithZero()
 
     def test_released_escape_closes_not_the_press(self):
         harness.key_down(self.window, "Escape")
-        time.sleep(0.5)
+        # Events are handled in order: once a click after the press is handled, so is the press.
+        before = self.viewer.input_count()
+        harness.click(self.window, 400, 300)
+        self.viewer.wait_rest("the click after the press of Escape handled", input_at_least=before + 2)
         self.assertTrue(self.viewer.running(), "the window closed on the press of Escape, before its release")
         harness.key_up(None, "Escape")
         self.assertExitsWithZero()
@@ -121,10 +127,10 @@ class WindowTest(unittest.TestCase):
         for step in range(40):
             harness.resize(self.window, 300 + (step * 37) % 600, 200 + (step * 53) % 500)
         harness.resize(self.window, 700, 500)
-        time.sleep(1.0)
+        harness.wait_until(lambda: harness.window_geometry(self.window)[2:] == (700, 500), what="the last size 700 x 500",
+                           got=lambda: harness.window_geometry(self.window))
+        self.viewer.wait_rest("drawing at the last size", condition=lambda s: (s.width, s.height) == (700, 500))
         self.assertTrue(self.viewer.running(), "the viewer died during resizes; output:\n%s" % self.viewer.output())
-        harness.wait_until(lambda: harness.window_geometry(self.window)[2:] == (700, 500), 10, what="the last size")
-        time.sleep(0.5)
         self.assertDrawn("after the resizes")
         harness.key(self.window, "Escape")
         self.assertExitsWithZero()
@@ -154,9 +160,10 @@ class StartFailureTest(unittest.TestCase):
         harness.write_panorama(os.path.join(folder, "broken.skl"), [b"\0" * 16] * 6)
         with Viewer(working_dir=folder) as viewer:
             window = viewer.window(harness.MAIN_WINDOW_TITLE)
-            viewer.dismiss_error_box()
+            text = viewer.dismiss_error_box()
+            self.assertIn("JPEG", text, "the error box says what failed")
             self.assertIn("JPEG", viewer.output(), "the error text says what failed")
-            time.sleep(0.5)
+            viewer.wait_rest("the window drawn after the error box")
             # The start sequence went on: the control bar is open (its buttons are drawn) and
             # the caption keeps its design text.
             self.assertTrue(harness.window_title(window).startswith(DESIGN_CAPTION_PREFIX))
@@ -165,8 +172,12 @@ class StartFailureTest(unittest.TestCase):
             self.assertGreater(lit, 0.005, "expected the control bar drawn, got %.2f%% lit pixels" % (100 * lit))
             # Coming back to the window activates it again; the start sequence must not rerun
             # (it would load the broken file and show the error again).
-            harness.focus(window)
-            time.sleep(1.0)
+            harness.focus_and_wait(window)
+            # Events are handled in order: once a click after the activation is handled, so is the activation.
+            before = viewer.input_count()
+            harness.click(window, 30, 30)
+            status = viewer.wait_rest("the click after the activation handled", input_at_least=before + 2)
+            self.assertFalse(status.error, "a second error box after reactivation: %s" % status.error_text)
             self.assertEqual(harness.find_windows(harness.ERROR_BOX_TITLE), [], "a second error box after reactivation")
             errors = viewer.output().count("Skylumen 2.0: ")
             self.assertEqual(errors, 1, "error reports: expected 1 (the start-up load runs once), got %d" % errors)
@@ -184,7 +195,9 @@ class OpenCommandTest(unittest.TestCase):
         self.window = self.viewer.main_window()
 
     def assertCornerButtonDrawnAtScreenCorner(self):
-        time.sleep(0.5)
+        width, height = harness.screen_size()
+        self.viewer.wait_rest("drawing at full-screen size",
+                              condition=lambda s: s.full_screen and (s.width, s.height) == (width, height))
         shot = harness.screenshot()
         corner = shot.region(shot.width - 60, 0, 60, 60, 1)
         red = harness.fraction(corner, lambda p: p[0] > 150 and p[1] < 100 and p[2] < 100)
@@ -192,10 +205,11 @@ class OpenCommandTest(unittest.TestCase):
 
     def test_opening_a_panorama_sets_the_caption_to_its_path(self):
         path = harness.make_panorama(os.path.join(self.folder, "chosen.skl"), 64)
-        self.viewer.open_file(self.window, path)
-        harness.wait_until(lambda: harness.window_title(self.window) == "Skylumen 2.0 [%s]" % path, 10,
-                           what="the caption with the chosen path")
-        time.sleep(0.5)
+        # The one path typed key by key into the dialog, as a user would.
+        self.viewer.open_file(self.window, path, typed=True)
+        harness.wait_until(lambda: harness.window_title(self.window) == "Skylumen 2.0 [%s]" % path,
+                           what="the caption with the chosen path", got=lambda: harness.window_title(self.window))
+        self.viewer.wait_shown(path)
         pixels = harness.window_pixels(self.window)
         black = harness.fraction(pixels, lambda p: harness.close_to(p, BLACK, 8))
         self.assertLess(black, 0.5, "expected the panorama drawn, got %.0f%% black" % (100 * black))
@@ -207,7 +221,8 @@ class OpenCommandTest(unittest.TestCase):
         with open(path, "wb") as file:
             file.write(b"too short")
         self.viewer.open_file(self.window, path)
-        self.viewer.dismiss_error_box()
+        text = self.viewer.dismiss_error_box()
+        self.assertIn(path, text, "the error box names the file")
         self.assertIn(path, self.viewer.output(), "the error names the file")
         self.assertTrue(harness.window_title(self.window).startswith(DESIGN_CAPTION_PREFIX), "caption kept")
         harness.key(self.window, "Escape")
@@ -217,12 +232,13 @@ class OpenCommandTest(unittest.TestCase):
         path = harness.write_panorama(os.path.join(self.folder, "broken.skl"), [b"\0" * 16] * 6)
         harness.key(self.window, "f")
         expected = full_screen_geometry()
-        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, 10, what="full screen")
+        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, what="full screen",
+                           got=lambda: harness.window_geometry(self.window))
         self.viewer.open_file(self.window, path)
         self.viewer.dismiss_error_box()
         self.assertIn("JPEG", self.viewer.output())
-        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, 10,
-                           what="full screen again after the failed load, got %s" % (harness.window_geometry(self.window),))
+        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, what="full screen again after the failed load",
+                           got=lambda: harness.window_geometry(self.window))
         # The refresh timer runs again: frames keep coming at the full-screen size.
         self.assertCornerButtonDrawnAtScreenCorner()
         harness.key(self.window, "Escape")
@@ -231,10 +247,11 @@ class OpenCommandTest(unittest.TestCase):
     def test_cancelling_in_full_screen_leaves_full_screen(self):
         harness.key(self.window, "f")
         expected = full_screen_geometry()
-        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, 10, what="full screen")
+        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, what="full screen",
+                           got=lambda: harness.window_geometry(self.window))
         self.viewer.cancel_open(self.window)
-        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, 10,
-                           what="full screen after cancelling, got %s" % (harness.window_geometry(self.window),))
+        harness.wait_until(lambda: harness.window_geometry(self.window) == expected, what="full screen after cancelling",
+                           got=lambda: harness.window_geometry(self.window))
         self.assertCornerButtonDrawnAtScreenCorner()
         harness.key(self.window, "Escape")
         self.assertEqual(self.viewer.wait_exit(), 0)

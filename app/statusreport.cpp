@@ -1,0 +1,208 @@
+// Writes the viewer's status file (see app/statusreport.h).
+#include "app/statusreport.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "app/mainform.h"
+#include "app/sharedglobals.h"
+#include "core/valueinertia.h"
+#include "document/simpleproject.h"
+#include "document/universe.h"
+#include "gl/viewparameters.h"
+#include "sgui/sgui.h"
+#include "sgui/sgui_button.h"
+
+bool ViewerStatus::operator==(const ViewerStatus& other) const {
+    return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
+           fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
+           playing == other.playing && animating == other.animating && dialog == other.dialog && error == other.error &&
+           errorText == other.errorText && width == other.width && height == other.height &&
+           fullScreen == other.fullScreen;
+}
+
+namespace {
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+const char* flag(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
+    std::string text;
+    auto line = [&text](const char* name, const std::string& value) {
+        text += name;
+        text += '=';
+        text += value;
+        text += '\n';
+    };
+    line("sequence", std::to_string(sequence));
+    line("frames", std::to_string(status.frames));
+    line("input", std::to_string(status.input));
+    line("panorama", escaped(status.panorama));
+    line("shown", flag(status.shown));
+    line("faded_in", flag(status.fadedIn));
+    line("at_rest", flag(status.atRest));
+    line("trimmed", flag(status.trimmed));
+    line("playing", flag(status.playing));
+    line("animating", flag(status.animating));
+    line("dialog", flag(status.dialog));
+    line("error", flag(status.error));
+    line("error_text", escaped(status.errorText));
+    line("width", std::to_string(status.width));
+    line("height", std::to_string(status.height));
+    line("full_screen", flag(status.fullScreen));
+    return text;
+}
+
+StatusReporter::StatusReporter(std::string file) : path(std::move(file)) {}
+
+void StatusReporter::publish() {
+    if (!enabled()) return;
+    if (written > 0 && current == last) return;
+    std::string text = formatViewerStatus(current, written + 1);
+    std::string temporary = path + ".new";
+    std::string failure;
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        failure = "cannot create " + temporary + ": " + std::strerror(errno);
+    } else {
+        bool complete = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        int writeErrno = errno;
+        if (std::fclose(out) != 0 && complete) {
+            complete = false;
+            writeErrno = errno;
+        }
+        if (!complete) failure = "cannot write " + temporary + ": " + std::strerror(writeErrno);
+        else if (std::rename(temporary.c_str(), path.c_str()) != 0)
+            failure = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
+    }
+    if (!failure.empty()) {
+        if (failure != lastFailure) {
+            std::fprintf(stderr, "status file: %s\n", failure.c_str());
+            std::fflush(stderr);
+        }
+        lastFailure = failure;
+        return;
+    }
+    lastFailure.clear();
+    last = current;
+    ++written;
+}
+
+void StatusReporter::frameTick(bool drawn, bool frameIsCurrent, bool settled, bool trimmed) {
+    if (!enabled()) return;
+    if (drawn) ++current.frames;
+    current.atRest = frameIsCurrent && settled && !current.dialog && !current.error;
+    current.trimmed = current.atRest && trimmed;
+    publish();
+}
+
+void StatusReporter::inputHandled() {
+    if (!enabled()) return;
+    ++current.input;
+    current.atRest = false;
+    current.trimmed = false;
+    // Written by the next tick, which has seen what the input changed.
+}
+
+void StatusReporter::panoramaOpened(const std::string& file) {
+    if (!enabled()) return;
+    current.panorama = file;
+    current.atRest = false;
+    current.trimmed = false;
+}
+
+void StatusReporter::dialogShown(bool open) {
+    if (!enabled()) return;
+    current.dialog = open;
+    current.atRest = false;
+    current.trimmed = false;
+    publish();
+}
+
+void StatusReporter::errorBoxShown(const std::string& text) {
+    if (!enabled()) return;
+    current.error = true;
+    current.errorText = text;
+    current.atRest = false;
+    current.trimmed = false;
+    publish();
+}
+
+void StatusReporter::errorBoxClosed() {
+    if (!enabled()) return;
+    current.error = false;
+    current.atRest = false;
+    current.trimmed = false;
+    publish();
+}
+
+StatusReporter& viewerStatus() {
+    // Made on the first call and kept until the process ends.
+    static StatusReporter* reporter = [] {
+        const char* path = std::getenv("SKYLUMEN_STATUS_FILE");
+        return new StatusReporter(path ? path : "");
+    }();
+    return *reporter;
+}
+
+bool runReportedDialog(const std::function<bool()>& dialog) {
+    struct OpenWhileRunning {
+        OpenWhileRunning() { viewerStatus().dialogShown(true); }
+        ~OpenWhileRunning() { viewerStatus().dialogShown(false); }
+    } open;
+    return dialog();
+}
+
+namespace {
+
+bool overlayAnimating() {
+    for (const TSimpleGUIElementPtr& element : guiManager()->elements)
+        if (!element->animators.empty()) return true;
+    return false;
+}
+
+bool overlayButtonHeld() {
+    for (const TSimpleGUIElementPtr& element : guiManager()->elements) {
+        const auto* button = dynamic_cast<const TSimpleGUIButton*>(element.get());
+        if (button && button->pressed) return true;
+    }
+    return false;
+}
+
+bool smoothedValuesSettled() {
+    for (const auto& entry : TValueInertia::inertiaMap)
+        if (entry.second && !entry.second->atRest) return false;
+    return true;
+}
+
+}  // namespace
+
+void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
+    StatusReporter& reporter = viewerStatus();
+    if (!reporter.enabled()) return;
+    ViewerStatus& state = reporter.state();
+    const SimpleProject* project = universe()->project;
+    state.shown = project && project->faces.size() == 6;
+    state.fadedIn = state.shown && project->fade >= 1.0;
+    state.playing = sharedGlobals()->playing;
+    state.animating = overlayAnimating();
+    state.width = viewParameters()->pixelWidth;
+    state.height = viewParameters()->pixelHeight;
+    state.fullScreen = form.fullScreen;
+    bool settled = !state.playing && form.dragButtons == 0 && !form.ResizeTimer.Enabled() && smoothedValuesSettled() &&
+                   !state.animating && !overlayButtonHeld();
+    reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
+}
