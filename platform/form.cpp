@@ -90,10 +90,16 @@ void Form::applyBorderAndState() {
     Uint32 flags = SDL_GetWindowFlags(handle);
     if (state == wsMaximized) {
         SDL_MaximizeWindow(handle);
+        stateRequested = true;
     } else if (state == wsMinimized) {
         SDL_MinimizeWindow(handle);
-    } else if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
+        stateRequested = true;
+    } else if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) || stateRequested) {
+        // Also when the window manager has not yet confirmed a request: leaving full screen
+        // passes through "sizeable and maximised" for a moment, and a maximise still on its way
+        // would otherwise be carried out after the window was meant to be normal again.
         SDL_RestoreWindow(handle);
+        stateRequested = false;
     }
 }
 

@@ -85,6 +85,9 @@ private:
     std::string caption;
     BorderStyle border = bsSizeable;
     WindowState state = wsNormal;
+    // A maximise or minimise asked of the window manager that it may not have confirmed yet:
+    // the window's flags only change when it answers.
+    bool stateRequested = false;
     std::vector<Action*> actions;
     Panel* clientPanel = nullptr;
     bool closing = false;

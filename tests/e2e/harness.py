@@ -537,8 +537,11 @@ class Viewer:
         first = screenshot()
         second = screenshot()
         after = self.status()
-        if after.sequence != before.sequence:
-            raise AssertionError("%s: expected no change, got status %s then %s" % (what, before, after))
+        # Only a drawn frame or handled input can change the picture; the heap given back at rest
+        # (`trimmed`) changes the status without touching it.
+        if (after.frames, after.input, after.at_rest) != (before.frames, before.input, True):
+            raise AssertionError("%s: expected no frame and no input between the two screenshots, got status %s "
+                                 "then %s" % (what, before, after))
         left, top, width, height = window_geometry(window)
         if first.region(left, top, width, height, 3) != second.region(left, top, width, height, 3):
             raise AssertionError("%s: expected the same picture twice at rest, got two different ones" % what)
