@@ -122,12 +122,14 @@ public:
     }
 
     // Decodes the rows into `image` (sized here, its buffer reused), or only reads them when
-    // `image` is null; returns the warning count. Call after readHeader.
-    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0) {
+    // `image` is null; with `rows` false it stops after starting the decompression. Returns the
+    // warning count. Call after readHeader.
+    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true) {
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
         if (!startDecompress(&info, &guard)) fail();
+        if (!rows) return guard.warnings;
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
             image->width = int(info.output_width);
@@ -185,6 +187,12 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
     Decoder decoder(source, &path);
     decoder.readHeader();
     decoder.decode(maxSide, reservedBytesPerPixel, &image);
+}
+
+void checkJpegStarts(const std::string& bytes, int maxSide) {
+    Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    decoder.decode(maxSide, 0, nullptr, 1, false);
 }
 
 int jpegScaleDenominator(int width, int height, int atLeast) {

@@ -40,6 +40,14 @@ TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast
 // `atLeast` picks the scale as there (1: the smallest, which still reads every coefficient).
 int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast = 0);
 
+// Reads the header of the JPEG image in `bytes` and starts decompression at the smallest scale
+// without making any pixel rows: a damaged or truncated header, an unsupported sample precision,
+// a declared size above `maxSide` or beyond the decoder's memory cap fail here, as does a
+// progressive file with endless scans (starting one reads all its scans). What it leaves out is
+// damage inside the scan data of a single-scan file, which a full decode mostly passes over
+// with warnings. For checks that must not cost a whole decode. Throws as decodeJpegBytes.
+void checkJpegStarts(const std::string& bytes, int maxSide);
+
 // The denominator d of the scale 1/d (8, 4, 2 or 1) decodeJpegBytes uses for an image of
 // width x height pixels and `atLeast` (0: full size).
 int jpegScaleDenominator(int width, int height, int atLeast);

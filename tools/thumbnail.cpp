@@ -92,7 +92,7 @@ TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& pat
             if (face == startFace)
                 ahead = decodeJpegBytes(faces[size_t(face)], largestFaceSide, size);
             else
-                checkJpegDecodes(faces[size_t(face)], largestFaceSide, 1);
+                checkJpegStarts(faces[size_t(face)], largestFaceSide);
         } catch (const std::exception& error) {
             throw BadInput(path + ": face " + std::to_string(face) + ": does not decode: " + error.what());
         }

@@ -13,9 +13,10 @@ constexpr int largestThumbnail = 4096;
 // view at that angle shows exactly that face, edge to edge; so the thumbnail is the face ahead,
 // `size` x `size` pixels (the face's larger side when the face is smaller: it is not enlarged).
 // The face is decoded at the smallest libjpeg scale that still holds `size` pixels, then
-// averaged down to `size`. Every other face is checked to decode too (at the smallest scale),
-// so that a file the viewer would refuse gets no thumbnail. Throws BadInput naming `path` and
-// the face when the table or a face is broken.
+// averaged down to `size`. Every other face is checked as far as it goes without decoding its
+// rows (header, size, memory, scans: checkJpegStarts), so that a file the viewer would refuse
+// gets no thumbnail while the check costs little beside the face ahead. Throws BadInput naming
+// `path` and the face when the table or a face is broken.
 TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& path, int size, int threads);
 
 // `image` resized to width x height by averaging the source area under each output pixel

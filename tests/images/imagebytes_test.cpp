@@ -31,11 +31,6 @@ std::vector<uint8_t> picture() {
     return pixels;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(ImageBytes, EachFormatAndDepthDecodesToThePicture) {
     std::vector<uint8_t> pixels = picture();
     struct Case {
@@ -133,6 +128,36 @@ TEST(JpegScale, DecodesAtTheSmallestScaleThatHoldsTheAskedSize) {
         EXPECT_EQ(image.pixels.size(), size_t(c.width) * c.height * 3);
         EXPECT_NEAR(image.pixels[image.pixels.size() / 2], 90, 2) << "at least " << c.atLeast;
         EXPECT_EQ(checkJpegDecodes(jpeg, 1000, c.atLeast), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JpegStarts, RefusesWhatFailsBeforeTheRowsAndPassesAGoodImage) {
+    std::vector<uint8_t> pixels(size_t(64) * 32 * 3, 90);
+    std::string good = encodeJpeg(pixels, 64, 32, 90), progressive = encodeJpeg(pixels, 64, 32, 90, false, true);
+    EXPECT_NO_THROW(checkJpegStarts(good, 100));
+    EXPECT_NO_THROW(checkJpegStarts(progressive, 100));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int maxSide;
+    };
+    const Case cases[] = {
+        {"empty", "", 100},
+        {"text", "not an image", 100},
+        {"ends inside the header", good.substr(0, 40), 100},
+        {"a side above the limit", good, 63},
+    };
+    for (const Case& c : cases) {
+        try {
+            checkJpegStarts(c.bytes, c.maxSide);
+            ADD_FAILURE() << c.name << ": expected an error, got none";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STRNE(error.what(), "") << c.name;
+        }
     }
 }
 
