@@ -288,8 +288,8 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
     }
     PanoramaReport report = checkPanorama(bytes);
     out << formatReport(path, report);
-    // The report's last line already says that the viewer would not show the file, and why.
-    return report.viewable() ? SklOk : SklBadInput;
+    if (!report.viewable()) return badInput(errors, path + ": the viewer would not show this panorama");
+    return SklOk;
 }
 
 int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
