@@ -7,6 +7,8 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
   start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
   frame  one frame with panorama and overlay / six textured quads             [<= 1.10]
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
+  thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
+         time / `skl render` of the same view at the same size (256x256, fov 90)   [<= 0.20]
   memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.10]
 """
 import argparse
@@ -88,12 +90,22 @@ def idle_cpu(program, folder, settle, seconds, extra_env=None):
         process.wait()
 
 
+def median_run_seconds(command, runs):
+    """The median wall time of `runs` runs of a command, which must succeed."""
+    times = []
+    for _ in range(runs):
+        started = time.monotonic()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        times.append(time.monotonic() - started)
+    return statistics.median(times)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--runs", type=int, default=10, help="whole-process runs of each program")
     parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
-    parser.add_argument("--only", default="open,start,frame,idle,memory")
+    parser.add_argument("--only", default="open,start,frame,idle,memory,thumbnail")
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build_dir)
     only = set(arguments.only.split(","))
@@ -154,6 +166,26 @@ def main():
             "idle 10 s", skipping * 100, every_tick * 100, "met" if skipping < 0.01 else "MISSED")
         print(line, flush=True)
         results.append(line)
+
+    if "thumbnail" in only:
+        # The file managers' case: a whole process per thumbnail, so process start-up counts.
+        skl = os.path.join(build, "skl")
+        panorama = os.path.join(data, "panorama-2048.skl")
+        folder = tempfile.mkdtemp(prefix="skylumen-bench-")
+        try:
+            runs = max(5, arguments.runs)
+            thumbnail = median_run_seconds(
+                [skl, "thumbnail", "-s", "256", panorama, os.path.join(folder, "thumbnail.png")], runs)
+            render = median_run_seconds(
+                [skl, "render", panorama, "-o", os.path.join(folder, "view.png"), "--size", "256x256", "--fov", "90"],
+                runs)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        line = "%-22s %.3f s for 256 pixels from 2048-pixel faces (goal <= 0.15 s: %s)" % (
+            "thumbnail 2048", thumbnail, "met" if thumbnail <= 0.15 else "MISSED")
+        print(line, flush=True)
+        results.append(line)
+        report("thumbnail vs render", thumbnail * 1000, render * 1000, "ms", 0.20)
     return 0
 
 

@@ -2,6 +2,6 @@
 #pragma once
 #include <string>
 
-// Reads the whole file. Throws std::runtime_error naming the file ("PATH: cannot open: reason"
-// or "PATH: cannot read") when it cannot be read.
+// Reads the whole file. Throws std::runtime_error naming the file when it cannot be read:
+// "PATH: is a directory, not a file", "PATH: cannot open: reason" or "PATH: cannot read".
 std::string readWholeFile(const std::string& path);

@@ -1,4 +1,5 @@
-// Image files for the texture loaders, decoded by the decoder that their extension names.
+// Image files for the texture loaders, decoded by the decoder that their extension names, and
+// images in memory (the panorama tool's sources), decoded by the decoder their first bytes name.
 #pragma once
 #include <string>
 #include "images/decodedimage.h"
@@ -11,3 +12,16 @@ TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reserved
 
 // The same into `image`, reusing its pixel buffer (see decodeJpegFile).
 void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);
+
+// The format of an image file judged by its first bytes: "JPEG", "PNG" or "TIFF" (the ones
+// decodeImageBytes reads), the name of a format it does not read ("GIF", "BMP", "WebP",
+// "JPEG 2000", "JPEG XL", "OpenEXR", "Radiance HDR", "Photoshop"), or "" when unknown.
+std::string imageFormatOf(const std::string& bytes);
+
+// Decodes the JPEG, PNG or TIFF image held in `bytes` into 8-bit RGB rows (3 bytes a pixel), top
+// row first: 16-bit PNG and TIFF samples are rounded to 8 bits, alpha is dropped, grey and
+// palette images become RGB. 16-bit PNG samples without gamma information are taken as sRGB,
+// as image editors and stitchers write them. Throws std::runtime_error naming `source`: for
+// another format by its name ("SOURCE: is a GIF image; JPEG, PNG and TIFF images are read"),
+// when it does not decode, or when a side exceeds `maxSide`.
+TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& source, int maxSide);

@@ -122,10 +122,14 @@ public:
     }
 
     // Decodes the rows into `image` (sized here, its buffer reused), or only reads them when
-    // `image` is null; returns the warning count. Call after readHeader.
-    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image) {
+    // `image` is null; with `rows` false it stops after starting the decompression. Returns the
+    // warning count. Call after readHeader.
+    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true) {
         checkSides(maxSide);
+        info.scale_num = 1;
+        info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
         if (!startDecompress(&info, &guard)) fail();
+        if (!rows) return guard.warnings;
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
             image->width = int(info.output_width);
@@ -185,18 +189,35 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
     decoder.decode(maxSide, reservedBytesPerPixel, &image);
 }
 
-TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide) {
+void checkJpegStarts(const std::string& bytes, int maxSide) {
+    Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    decoder.decode(maxSide, 0, nullptr, 1, false);
+}
+
+int jpegScaleDenominator(int width, int height, int atLeast) {
+    if (atLeast <= 0) return 1;
+    // libjpeg's output side at scale 1/d is the declared side divided by d, rounded up.
+    for (int denominator : {8, 4, 2}) {
+        long long scaledWidth = (static_cast<long long>(width) + denominator - 1) / denominator;
+        long long scaledHeight = (static_cast<long long>(height) + denominator - 1) / denominator;
+        if (scaledWidth >= atLeast && scaledHeight >= atLeast) return denominator;
+    }
+    return 1;
+}
+
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast) {
     Decoder decoder(memorySource(bytes), nullptr);
     decoder.readHeader();
     TDecodedImage image;
-    decoder.decode(maxSide, 0, &image);
+    decoder.decode(maxSide, 0, &image, atLeast);
     return image;
 }
 
-int checkJpegDecodes(const std::string& bytes, int maxSide) {
+int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast) {
     Decoder decoder(memorySource(bytes), nullptr);
     decoder.readHeader();
-    return decoder.decode(maxSide, 0, nullptr);
+    return decoder.decode(maxSide, 0, nullptr, atLeast);
 }
 
 JpegFacts readJpegFacts(const std::string& bytes) {

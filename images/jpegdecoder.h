@@ -29,11 +29,28 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
 // Decodes the JPEG image held in `bytes` into 8-bit RGB rows, top row first. Throws
 // std::runtime_error with libjpeg's own message when it does not decode, or "image of W x H
 // pixels is larger than N on a side" when a side exceeds `maxSide`; the caller names the input.
-TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide);
+// With `atLeast` above 0 the image is decoded at the smallest of libjpeg's scales 1/8, 1/4, 1/2
+// and 1 that still gives at least `atLeast` pixels on both sides (full size when none smaller
+// does): libjpeg then makes only those pixels, with a smaller inverse DCT, which is what makes a
+// thumbnail of a large image cheap. `maxSide` applies to the declared size.
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast = 0);
 
 // Decodes every row of the JPEG image in `bytes` without keeping the pixels (one row of memory)
-// and returns the number of recoverable corrupt-data warnings. Throws as decodeJpegBytes.
-int checkJpegDecodes(const std::string& bytes, int maxSide);
+// and returns the number of recoverable corrupt-data warnings. Throws as decodeJpegBytes;
+// `atLeast` picks the scale as there (1: the smallest, which still reads every coefficient).
+int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast = 0);
+
+// Reads the header of the JPEG image in `bytes` and starts decompression at the smallest scale
+// without making any pixel rows: a damaged or truncated header, an unsupported sample precision,
+// a declared size above `maxSide` or beyond the decoder's memory cap fail here, as does a
+// progressive file with endless scans (starting one reads all its scans). What it leaves out is
+// damage inside the scan data of a single-scan file, which a full decode mostly passes over
+// with warnings. For checks that must not cost a whole decode. Throws as decodeJpegBytes.
+void checkJpegStarts(const std::string& bytes, int maxSide);
+
+// The denominator d of the scale 1/d (8, 4, 2 or 1) decodeJpegBytes uses for an image of
+// width x height pixels and `atLeast` (0: full size).
+int jpegScaleDenominator(int width, int height, int atLeast);
 
 // The header facts of the JPEG image in `bytes`. Throws std::runtime_error with libjpeg's
 // message when the header cannot be read.

@@ -32,6 +32,9 @@ TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std:
     allocatePixels(image, source);
 
     reader.image.format = PNG_FORMAT_RGBA;
+    // Without this flag libpng takes 16-bit samples that carry no gamma information as linear
+    // light and brightens them on the way to 8 bits; the files in use hold sRGB values.
+    reader.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     // A negative stride makes libpng store the top row last.
     png_int_32 stride = png_int_32(PNG_IMAGE_ROW_STRIDE(reader.image));
     if (bottomRowFirst) stride = -stride;

@@ -8,7 +8,8 @@
 #include "images/decodedimage.h"
 
 // Decodes the PNG held in `data` into 8-bit RGBA rows: palette, grey and 16-bit images
-// are converted, and alpha is 255 where the file has none. `hasTransparency` says
+// are converted (16-bit samples without gamma information taken as sRGB), and alpha is 255
+// where the file has none. `hasTransparency` says
 // whether the file itself carries alpha (an alpha channel or a transparent colour).
 // With `bottomRowFirst` the picture's bottom row comes first, which is the upload order
 // of resource textures. Throws std::runtime_error naming `source` for a damaged image, or

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks (with the build type of scripts/build.sh) into build-bench/ (or
 # $BUILD_DIR) and runs them on a private virtual display large enough for full-HD frames.
-# Arguments go to bench/run_bench.py (e.g. --only open,frame --runs 5).
+# Arguments go to bench/run_bench.py (e.g. --only open,frame --runs 5; --only thumbnail times
+# `skl thumbnail` against `skl render`).
 set -e
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"

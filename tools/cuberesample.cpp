@@ -2,6 +2,7 @@
 #include "tools/cuberesample.h"
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include "core/cadtypes.h"
@@ -125,7 +126,9 @@ int defaultFaceSize(int equirectWidth) {
     return 1 << std::clamp(exponent, 0, 12);
 }
 
-std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads) {
+std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads,
+                                            const RowsDone& rowsDone) {
+    std::atomic<int> finished{0};
     const int width = equirect.width, height = equirect.height;
     if (width < 2 || height < 1 || faceSize < 1) throw std::invalid_argument("empty image or face size");
     std::vector<TDecodedImage> faces(6);
@@ -180,11 +183,14 @@ std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int f
                              taps.firstY >= 0 && taps.firstY + int(taps.weightsY.size()) <= height;
             filterPixel(taps, allInside, direct, elsewhere, out);
         }
+        if (rowsDone) rowsDone(++finished);
     });
     return faces;
 }
 
-TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads) {
+TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads,
+                               const RowsDone& rowsDone) {
+    std::atomic<int> finished{0};
     if (faces.size() != 6) throw std::invalid_argument("a cube has six faces");
     const int side = faces[0].width;
     for (const TDecodedImage& face : faces)
@@ -241,6 +247,7 @@ TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int widt
                              taps.firstY >= 0 && taps.firstY + int(taps.weightsY.size()) <= side;
             filterPixel(taps, allInside, direct, elsewhere, out);
         }
+        if (rowsDone) rowsDone(++finished);
     });
     return equirect;
 }

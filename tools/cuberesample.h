@@ -13,6 +13,7 @@
 // so no seam appears. Rows are shared among `threads` threads. Faces and directions follow the
 // cube's face table (core/cubefaces).
 #pragma once
+#include <functional>
 #include <vector>
 #include "images/decodedimage.h"
 
@@ -20,8 +21,14 @@
 // power of two nearest to width / pi (nearest on a log scale), from 1 to 4096.
 int defaultFaceSize(int equirectWidth);
 
+// Called, from any of the threads, each time an output row is done, with the number of rows
+// done so far (rows are handed out in order: face 0's first, then face 1's, ...).
+using RowsDone = std::function<void(int rowsDone)>;
+
 // The six faces, `faceSize` pixels square, in face order and laid out for the face table.
-std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads);
+std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads,
+                                            const RowsDone& rowsDone = {});
 
 // The equirectangular image `width` x width / 2 of six square faces of one size.
-TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads);
+TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads,
+                               const RowsDone& rowsDone = {});

@@ -152,7 +152,9 @@ std::string formatReport(const std::string& name, const PanoramaReport& report) 
         for (const PanoramaProblem& problem : report.problems)
             text << problemLine(name, problem) << (problem.fatal ? "" : " (warning)") << "\n";
     }
-    text << (report.viewable() ? "the viewer shows this panorama\n" : "the viewer would not show this panorama\n");
+    // The refusal is the command's error message; the report says only the good verdict, so
+    // that a terminal shows each line once.
+    if (report.viewable()) text << "the viewer shows this panorama\n";
     return text.str();
 }
 

@@ -45,7 +45,8 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide = largestFace
 std::string problemLine(const std::string& name, const PanoramaProblem& problem);
 
 // The report as the `skl info` command prints it: the size table with each face's pixels, colour
-// space and progressive flag, then the problems, one a line.
+// space and progressive flag, then the problems, one a line, and "the viewer shows this
+// panorama" when it does (a refusal is the command's error message).
 std::string formatReport(const std::string& name, const PanoramaReport& report);
 
 // The six face images of a panorama whose table is complete and backed by the file. Throws

@@ -3,6 +3,7 @@
 #include "tools/sklcommands.h"
 #include <sys/stat.h>
 #include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,13 +11,17 @@
 #include <map>
 #include "core/filebytes.h"
 #include "core/parallel.h"
+#include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/pngimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
 #include "tools/demoscene.h"
+#include "tools/outputpath.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
+#include "tools/progress.h"
+#include "tools/thumbnail.h"
 #include "tools/viewrender.h"
 
 namespace {
@@ -25,13 +30,15 @@ const char* const usageText =
     "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
     "       skl unpack IN.skl -o DIR\n"
     "       skl info IN.skl\n"
-    "       skl from-equirect IN.jpg -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
+    "       skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
     "       skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
     "       skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
     "       skl demo -o OUT.skl [--size N]\n"
     "       skl demo --equirect OUT.jpg [--width W]\n"
     "       skl demo --faces DIR [--size N]\n"
+    "       skl thumbnail -s SIZE IN.skl OUT.png\n"
     "       skl COMMAND --help\n"
+    "       skl --version\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output could not be used, 2 wrong usage.\n";
 
@@ -52,16 +59,21 @@ const std::map<std::string, std::string>& commandHelp() {
          "not decode, faces of different sizes, faces not square or not a power of two, bytes after\n"
          "the last face). Exits with 1 when the viewer would not show the file.\n"},
         {"from-equirect",
-         "usage: skl from-equirect IN.jpg -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
+         "usage: skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
          "Cuts an equirectangular panorama (width twice the height; the centre looks ahead, the top\n"
-         "row is the zenith) into the six faces of a panorama. N: face size, a power of two up to\n"
-         "16384 (default: the power of two nearest to the width / pi, at most 4096). Q: JPEG quality\n"
-         "1..100 (default 92). --png-faces also writes the faces, before JPEG coding, as\n"
-         "DIR/face0.png .. DIR/face5.png (for measuring the conversion without coding losses).\n"},
+         "row is the zenith) into the six faces of a panorama. IN is a JPEG, PNG (8 or 16 bits) or\n"
+         "TIFF (8 or 16 bits, strips or tiles) image; 16-bit samples are rounded to 8 bits. N: face\n"
+         "size, a power of two from 8 to 16384, the largest texture side the viewer shows (default:\n"
+         "the power of two nearest to the width / pi, at most 4096); a size above width / pi, more\n"
+         "than the source holds, is made with a warning. Q: JPEG quality 1..100 (default 92).\n"
+         "--png-faces also writes the faces, before JPEG coding, as DIR/face0.png .. DIR/face5.png\n"
+         "(for measuring the conversion without coding losses). On a terminal, progress is shown\n"
+         "on standard error.\n"},
         {"to-equirect",
          "usage: skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
          "Writes the panorama as an equirectangular JPEG image W x W/2 (W even, default four times\n"
-         "the face size, at most 65500). Q: JPEG quality 1..100 (default 92).\n"},
+         "the face size, at most 65500). Q: JPEG quality 1..100 (default 92). On a terminal,\n"
+         "progress is shown on standard error.\n"},
         {"render",
          "usage: skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
          "Draws one view of the panorama as the viewer shows it, offscreen (no display needed), and\n"
@@ -77,6 +89,13 @@ const std::map<std::string, std::string>& commandHelp() {
          "8192); or the same scene as an equirectangular JPEG image W x W/2 (default 4096, quality\n"
          "95), or its exact faces as DIR/face0.png .. DIR/face5.png, laid out for the face table. The\n"
          "last two are the ground truth the equirectangular conversions are measured against.\n"},
+        {"thumbnail",
+         "usage: skl thumbnail -s SIZE IN.skl OUT.png\n"
+         "Writes the viewer's start view as a PNG image of SIZE x SIZE pixels (8 to 4096; smaller\n"
+         "when the face is smaller): a square view ahead at the viewer's field of view of 90\n"
+         "degrees, which is exactly the face ahead. Needs no display or GPU; the face is decoded at\n"
+         "a reduced scale. A panorama the viewer would not show gets no thumbnail: the status is 1\n"
+         "and nothing is written. For file managers' thumbnailers.\n"},
     };
     return help;
 }
@@ -88,13 +107,21 @@ constexpr int defaultQuality = 92;
 constexpr int smallestDemoSize = 8;
 constexpr int largestDemoSize = 8192;
 constexpr int largestJpegSide = 65500;
+// Smaller faces show nothing the viewer's screen could use; 8 matches the demo's smallest.
+constexpr int smallestFaceSide = 8;
 
+// The command whose help a usage error points to; empty before a command is known.
+thread_local std::string commandInUse;
+
+// One line: what is wrong, and where the usage is.
 int usageError(std::ostream& errors, const std::string& message) {
-    errors << "skl: " << message << "\n" << usageText;
+    std::string help = commandInUse.empty() ? "skl --help" : "skl " + commandInUse + " --help";
+    errors << "skl: " << message << " (see " << help << ")\n";
     return SklUsage;
 }
 
 struct ParsedArguments {
+    bool progress = false;  // standard error is a terminal: long commands show their progress
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     bool help = false;
@@ -161,12 +188,32 @@ int badInput(std::ostream& errors, const std::string& message) {
     return SklBadInput;
 }
 
+// The progress of a conversion between an equirectangular image and six faces: resampling the
+// rows (the first 80 percent of the time), then coding the faces or the image (the rest).
+class ConversionProgress {
+public:
+    ConversionProgress(std::ostream* stream, const char* task, int rows)
+        : line(stream, task, "faces", 6), rowsTotal(rows) {}
+    // Counts resampled rows; a face is done when its rows are (they are handed out in face order).
+    RowsDone rows() {
+        return [this](int done) { line.update(0.8 * done / rowsTotal, done * 6 / rowsTotal, "resampled"); };
+    }
+    void coded(int faces) { line.update(0.8 + 0.2 * faces / 6.0, faces, "coded"); }
+
+private:
+    Progress line;
+    int rowsTotal;
+};
+
 // The JPEG images of six faces, encoded in parallel.
-std::vector<std::string> encodeFaces(const std::vector<TDecodedImage>& faces, int quality) {
+std::vector<std::string> encodeFaces(const std::vector<TDecodedImage>& faces, int quality,
+                                     ConversionProgress& progress) {
     std::vector<std::string> encoded(faces.size());
+    std::atomic<int> done{0};
     parallelFor(int(faces.size()), int(faces.size()), [&](int i) {
         const TDecodedImage& face = faces[size_t(i)];
         encoded[size_t(i)] = encodeJpeg(face.pixels, face.width, face.height, quality, true);
+        progress.coded(++done);
     });
     return encoded;
 }
@@ -195,7 +242,7 @@ void makeDirectory(const std::string& directory) {
 void writePngFaces(const std::vector<TDecodedImage>& faces, const std::string& directory, std::ostream& out) {
     makeDirectory(directory);
     for (size_t i = 0; i < faces.size(); ++i) {
-        std::string target = directory + "/face" + std::to_string(i) + ".png";
+        std::string target = joinPath(directory, "face" + std::to_string(i) + ".png");
         writeFileAtomically(target, encodePng(faces[i].pixels, faces[i].width, faces[i].height, 3));
         out << "wrote " << target << "\n";
     }
@@ -223,7 +270,7 @@ int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
     std::string directory = parsed["-o"];
     makeDirectory(directory);
     for (size_t i = 0; i < faces.size(); ++i) {
-        std::string target = directory + "/face" + std::to_string(i) + ".jpg";
+        std::string target = joinPath(directory, "face" + std::to_string(i) + ".jpg");
         writeFileAtomically(target, faces[i]);
         out << "wrote " << target << "\n";
     }
@@ -246,27 +293,42 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
 }
 
 int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
-    if (parsed.positional.size() != 1) return usageError(errors, "from-equirect takes one JPEG image");
+    if (parsed.positional.size() != 1) return usageError(errors, "from-equirect takes one image");
     int size = 0, quality = defaultQuality;
-    if (parsed.has("--size") && (!parseInt(parsed["--size"], 1, largestFaceSide, size) || !isPowerOfTwo(size)))
-        return usageError(errors, "--size takes a power of two from 1 to " + std::to_string(largestFaceSide) +
-                                      ", got " + parsed["--size"]);
+    if (parsed.has("--size") &&
+        (!parseInt(parsed["--size"], smallestFaceSide, largestFaceSide, size) || !isPowerOfTwo(size)))
+        return usageError(errors, "--size takes a power of two from " + std::to_string(smallestFaceSide) + " to " +
+                                      std::to_string(largestFaceSide) +
+                                      " (the largest texture side the viewer shows), got " + parsed["--size"]);
     if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality))
         return usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
     const std::string& path = parsed.positional.front();
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
     TDecodedImage equirect;
     try {
-        equirect = decodeJpegBytes(readWholeFile(path), largestJpegSide);
+        equirect = decodeImageBytes(bytes, path, largestJpegSide);
     } catch (const std::exception& error) {
-        throw BadInput(path + ": not a decodable JPEG image: " + error.what());
+        throw BadInput(error.what());
     }
+    bytes = std::string();
     if (std::abs(equirect.width - 2 * equirect.height) > 1)
         throw BadInput(path + ": is " + std::to_string(equirect.width) + " x " + std::to_string(equirect.height) +
                        " pixels; an equirectangular panorama is twice as wide as it is high");
     if (size == 0) size = defaultFaceSize(equirect.width);
-    std::vector<TDecodedImage> faces = cubeFromEquirect(equirect, size, hardwareThreads());
+    // A face spans a quarter of the circle, so the source holds width / pi pixels across one.
+    const double held = equirect.width / 3.14159265358979323846;
+    if (size > held)
+        errors << "skl: warning: " << path << " holds about " << int(std::lround(held))
+               << " pixels across a face (width / pi); faces of " << size << " pixels enlarge it and take longer\n";
+    ConversionProgress progress(parsed.progress ? &errors : nullptr, "from-equirect", 6 * size);
+    std::vector<TDecodedImage> faces = cubeFromEquirect(equirect, size, hardwareThreads(), progress.rows());
     equirect = TDecodedImage();
-    writeFileAtomically(parsed["-o"], panoramaBytes(encodeFaces(faces, quality)));
+    writeFileAtomically(parsed["-o"], panoramaBytes(encodeFaces(faces, quality, progress)));
     if (parsed.has("--png-faces")) writePngFaces(faces, parsed["--png-faces"], out);
     out << "wrote " << parsed["-o"] << " with faces of " << size << " x " << size << " pixels\n";
     return SklOk;
@@ -291,16 +353,24 @@ int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& e
                            std::to_string(facts.height) + " pixels; the conversion needs six square faces of one "
                            "size (face 0 is " + std::to_string(first.width) + " x " + std::to_string(first.height) + ")");
     }
+    if (width == 0) width = std::min(4 * first.width, largestJpegSide);
+    // Decoding the faces, then resampling the rows.
+    Progress progress(parsed.progress ? &errors : nullptr, "to-equirect", "faces", 6);
     std::vector<TDecodedImage> faces(6);
+    std::atomic<int> decoded{0};
     parallelFor(6, 6, [&](int i) {
         try {
             faces[size_t(i)] = decodeJpegBytes(images[size_t(i)], largestFaceSide);
         } catch (const std::exception& error) {
             throw BadInput(path + ": face " + std::to_string(i) + ": does not decode: " + error.what());
         }
+        int done = ++decoded;
+        progress.update(0.2 * done / 6, done, "decoded");
     });
-    if (width == 0) width = std::min(4 * first.width, largestJpegSide);
-    TDecodedImage equirect = equirectFromCube(faces, width, hardwareThreads());
+    const int rows = width / 2;
+    TDecodedImage equirect = equirectFromCube(faces, width, hardwareThreads(), [&](int done) {
+        progress.update(0.2 + 0.8 * done / rows, 6, "decoded");
+    });
     writeFileAtomically(parsed["-o"], encodeJpeg(equirect.pixels, equirect.width, equirect.height, quality, true));
     out << "wrote " << parsed["-o"] << " of " << equirect.width << " x " << equirect.height << " pixels\n";
     return SklOk;
@@ -359,7 +429,7 @@ int demo(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
         std::vector<std::string> images(6);
         parallelFor(6, 6, [&](int face) { images[size_t(face)] = encodePng(renderDemoFace(face, size), size, size, 3); });
         for (int face = 0; face < 6; ++face) {
-            std::string target = directory + "/face" + std::to_string(face) + ".png";
+            std::string target = joinPath(directory, "face" + std::to_string(face) + ".png");
             writeFileAtomically(target, images[size_t(face)]);
             out << "wrote " << target << "\n";
         }
@@ -367,6 +437,29 @@ int demo(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
     }
     writeFileAtomically(parsed["-o"], panoramaBytes(makeDemoFaces(size, demoQuality)));
     out << "wrote " << parsed["-o"] << "\n";
+    return SklOk;
+}
+
+int thumbnail(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (!parsed.has("-s")) return usageError(errors, "thumbnail needs -s SIZE");
+    if (parsed.positional.size() != 2)
+        return usageError(errors, "thumbnail takes a panorama file and an output file, got " +
+                                      std::to_string(parsed.positional.size()) + " argument(s)");
+    int size = 0;
+    if (!parseInt(parsed["-s"], smallestThumbnail, largestThumbnail, size))
+        return usageError(errors, "-s takes a whole number from " + std::to_string(smallestThumbnail) + " to " +
+                                      std::to_string(largestThumbnail) + ", got " + parsed["-s"]);
+    const std::string& path = parsed.positional[0];
+    const std::string& target = parsed.positional[1];
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+    TDecodedImage view = panoramaThumbnail(bytes, path, size, hardwareThreads());
+    writeFileAtomically(target, encodePng(view.pixels, view.width, view.height, 3));
+    out << "wrote " << target << "\n";
     return SklOk;
 }
 
@@ -386,22 +479,30 @@ const std::vector<Command>& commands() {
         {"to-equirect", {"-o", "--width", "--quality"}, true, toEquirect},
         {"render", {"-o", "--yaw", "--pitch", "--fov", "--size"}, true, render},
         {"demo", {"-o", "--size", "--equirect", "--width", "--faces"}, false, demo},
+        {"thumbnail", {"-s"}, false, thumbnail},
     };
     return list;
 }
 
 }  // namespace
 
-int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
+int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors, bool errorsOnTerminal) {
+    commandInUse.clear();
     if (arguments.empty()) return usageError(errors, "no command");
     const std::string& name = arguments.front();
     if (name == "--help" || name == "-h" || name == "help") {
         out << usageText;
         return SklOk;
     }
+    if (name == "--version") {
+        out << "skl " << SKYLUMEN_VERSION << "\n";
+        return SklOk;
+    }
     for (const Command& command : commands()) {
         if (name != command.name) continue;
+        commandInUse = name;
         ParsedArguments parsed = parse(arguments, command.options);
+        parsed.progress = errorsOnTerminal;
         if (parsed.help) {
             out << commandHelp().at(name);
             return SklOk;

@@ -132,7 +132,7 @@ TEST_F(SklPack, AnOutputThatCannotBeWrittenIsABadOutput) {
     EXPECT_NE(run.errors.find(output), std::string::npos) << run.errors;
 }
 
-TEST(SklUsage, WrongArgumentsExitWithTwoAndTheUsage) {
+TEST(SklUsage, WrongArgumentsExitWithTwoAndOneLinePointingToHelp) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"unpack", "a.skl"},
@@ -154,7 +154,8 @@ TEST(SklUsage, WrongArgumentsExitWithTwoAndTheUsage) {
         for (auto& a : arguments) joined += a + " ";
         ToolRun run = skl(arguments);
         EXPECT_EQ(run.status, 2) << "skl " << joined;
-        EXPECT_NE(run.errors.find("usage: skl pack"), std::string::npos) << "skl " << joined << ": " << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "skl " << joined << ": " << run.errors;
+        EXPECT_NE(run.errors.find(" --help)\n"), std::string::npos) << "skl " << joined << ": " << run.errors;
         EXPECT_FALSE(fs::exists("out.skl"));
     }
     ToolRun help = skl({"--help"});

@@ -378,7 +378,7 @@ TEST(SklEquirectErrors, BadInputIsRefusedAndTheOldOutputKept) {
         {{"from-equirect", directory + "square.jpg", "-o", directory + "out.skl"}, 1,
          directory + "square.jpg: is 64 x 64 pixels; an equirectangular panorama is twice as wide"},
         {{"from-equirect", directory + "text.jpg", "-o", directory + "out.skl"}, 1,
-         directory + "text.jpg: not a decodable JPEG image"},
+         directory + "text.jpg: not a JPEG, PNG or TIFF image"},
         {{"from-equirect", directory + "missing.jpg", "-o", directory + "out.skl"}, 1, "missing.jpg: cannot open"},
         {{"from-equirect", directory + "square.jpg", "-o", directory + "out.skl", "--size", "100"}, 2,
          "--size takes a power of two"},
@@ -405,7 +405,7 @@ TEST(SklEquirectErrors, BadInputIsRefusedAndTheOldOutputKept) {
 }
 
 TEST(SklHelp, EveryCommandHasHelp) {
-    for (const char* command : {"pack", "unpack", "info", "from-equirect", "to-equirect", "render", "demo"}) {
+    for (const char* command : {"pack", "unpack", "info", "from-equirect", "to-equirect", "render", "demo", "thumbnail"}) {
         ToolRun run = skl({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_EQ(run.out.rfind(std::string("usage: skl ") + command, 0), 0u) << run.out;

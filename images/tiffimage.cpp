@@ -1,0 +1,108 @@
+// TIFF decoding through libtiff's client interface: the file is read from memory, and libtiff's
+// errors go to a handler of this one open file (not the process-wide one), so that decodes on
+// several threads keep their messages apart.
+#include "images/tiffimage.h"
+#include <tiffio.h>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct MemoryFile {
+    const std::string* bytes;
+    toff_t position = 0;
+    std::string error;  // libtiff's first error message
+};
+
+tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t size) {
+    MemoryFile* file = static_cast<MemoryFile*>(handle);
+    if (size <= 0 || file->position >= file->bytes->size()) return 0;
+    size_t count = std::min(size_t(size), size_t(file->bytes->size() - file->position));
+    std::memcpy(buffer, file->bytes->data() + file->position, count);
+    file->position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeMemory(thandle_t, void*, tmsize_t) { return 0; }  // opened for reading only
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
+    MemoryFile* file = static_cast<MemoryFile*>(handle);
+    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? toff_t(file->bytes->size()) : 0;
+    file->position = base + offset;
+    return file->position;
+}
+
+int closeMemory(thandle_t) { return 0; }
+toff_t sizeOfMemory(thandle_t handle) { return toff_t(static_cast<MemoryFile*>(handle)->bytes->size()); }
+int mapMemory(thandle_t, void**, toff_t*) { return 0; }  // no mapping: libtiff reads instead
+void unmapMemory(thandle_t, void*, toff_t) {}
+
+// Keeps the first error; it is what the decode failed of and becomes the exception's message.
+int keepError(TIFF*, void* handle, const char* module, const char* format, va_list arguments) {
+    MemoryFile* file = static_cast<MemoryFile*>(handle);
+    if (file->error.empty()) {
+        char message[512];
+        std::vsnprintf(message, sizeof message, format, arguments);
+        file->error = module && *module ? std::string(module) + ": " + message : message;
+    }
+    return 1;
+}
+
+// Warnings (unknown tags and the like, common in files from image editors) do not stop a decode
+// whose pixels come out, and would only clutter the tool's output.
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+}  // namespace
+
+TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide) {
+    MemoryFile file{&bytes, 0, std::string()};
+    auto fail = [&](const std::string& what) -> std::runtime_error {
+        return std::runtime_error("TIFF error in " + source + ": " + (file.error.empty() ? what : file.error));
+    };
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) throw std::runtime_error("TIFF error in " + source + ": out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &file);
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(source.c_str(), "rm", &file, readMemory, writeMemory,
+                                                             seekMemory, closeMemory, sizeOfMemory, mapMemory,
+                                                             unmapMemory, options.get()));
+    if (!tiff) throw fail("not a TIFF file");
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        throw fail("no image size");
+    checkImageSize(width, height, maxSide, source);
+    char reason[1024] = "";
+    if (!TIFFRGBAImageOK(tiff.get(), reason)) throw fail(reason);
+
+    // libtiff's RGBA reader: one 32-bit word a pixel (red in the low byte), any layout.
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(size_t(width) * size_t(height));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("TIFF error in " + source + ": no memory for " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels");
+    }
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        throw fail("the pixels do not decode");
+
+    TDecodedImage image;
+    image.width = int(width);
+    image.height = int(height);
+    image.bytesPerPixel = 3;
+    allocatePixels(image, source);
+    for (size_t i = 0; i < raster.size(); ++i) {
+        image.pixels[3 * i] = uint8_t(TIFFGetR(raster[i]));
+        image.pixels[3 * i + 1] = uint8_t(TIFFGetG(raster[i]));
+        image.pixels[3 * i + 2] = uint8_t(TIFFGetB(raster[i]));
+    }
+    return image;
+}

@@ -1,0 +1,12 @@
+// TIFF images for the panorama tool's equirectangular sources: decoding from bytes in memory
+// with libtiff, for any layout libtiff's RGBA reader takes (strips or tiles; 8 or 16 bits a
+// sample; RGB, grey, palette; most compressions).
+#pragma once
+#include <string>
+#include "images/decodedimage.h"
+
+// Decodes the first image of the TIFF file held in `bytes` into 8-bit RGB rows, top row first
+// (16-bit samples keep their high byte; alpha is dropped). Throws std::runtime_error naming
+// `source` with libtiff's message when it does not decode, or when a side exceeds `maxSide`
+// (checked before the pixels are allocated).
+TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide);
