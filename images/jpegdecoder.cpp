@@ -123,8 +123,13 @@ public:
 
     // Decodes the rows into `image` (sized here, its buffer reused), or only reads them when
     // `image` is null; returns the warning count. Call after readHeader.
-    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image) {
+    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int scaleDenominator = 1) {
         checkSides(maxSide);
+        if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4 && scaleDenominator != 8)
+            throw std::invalid_argument("JPEG scale denominator " + std::to_string(scaleDenominator) +
+                                        " is not 1, 2, 4 or 8");
+        info.scale_num = 1;
+        info.scale_denom = unsigned(scaleDenominator);
         if (!startDecompress(&info, &guard)) fail();
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
@@ -185,11 +190,11 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
     decoder.decode(maxSide, reservedBytesPerPixel, &image);
 }
 
-TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide) {
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int scaleDenominator) {
     Decoder decoder(memorySource(bytes), nullptr);
     decoder.readHeader();
     TDecodedImage image;
-    decoder.decode(maxSide, 0, &image);
+    decoder.decode(maxSide, 0, &image, scaleDenominator);
     return image;
 }
 

@@ -29,7 +29,10 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
 // Decodes the JPEG image held in `bytes` into 8-bit RGB rows, top row first. Throws
 // std::runtime_error with libjpeg's own message when it does not decode, or "image of W x H
 // pixels is larger than N on a side" when a side exceeds `maxSide`; the caller names the input.
-TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide);
+// `scaleDenominator` 1, 2, 4 or 8 decodes at that reduced scale (libjpeg's DCT scaling, much
+// faster than decoding in full; each side becomes ceil(side / denominator)); the side limit
+// applies to the declared size.
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int scaleDenominator = 1);
 
 // Decodes every row of the JPEG image in `bytes` without keeping the pixels (one row of memory)
 // and returns the number of recoverable corrupt-data warnings. Throws as decodeJpegBytes.
