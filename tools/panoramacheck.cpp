@@ -145,6 +145,7 @@ std::string formatReport(const std::string& name, const PanoramaReport& report) 
             text << row.str() << "\n";
         }
     }
+    if (!report.edgesLine.empty()) text << report.edgesLine << "\n";
     if (report.problems.empty()) {
         text << "no problems\n";
     } else {

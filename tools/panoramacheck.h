@@ -32,6 +32,7 @@ struct PanoramaReport {
     FaceReport faces[6];
     int64_t trailingBytes = 0;  // bytes after the last face (when every face is backed)
     std::vector<PanoramaProblem> problems;
+    std::string edgesLine;  // how the faces meet along the cube's edges, printed after the table
 
     // True when no problem stops the viewer from showing the file.
     bool viewable() const;

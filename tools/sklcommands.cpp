@@ -16,6 +16,9 @@
 #include "images/pngimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
+#include "tools/cubelayouts.h"
+#include "tools/layoutfiles.h"
+#include "tools/seamcheck.h"
 #include "tools/demoscene.h"
 #include "tools/outputpath.h"
 #include "tools/panoramacheck.h"
@@ -28,8 +31,12 @@ namespace {
 
 const char* const usageText =
     "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
-    "       skl unpack IN.skl -o DIR\n"
+    "       skl pack --from cubemap PX NX PY NY PZ NZ -o OUT.skl [--ahead pz|nz|px|nx]\n"
+    "       skl pack --from cross|strip IMAGE -o OUT.skl [--ahead F] [--quality Q]\n"
+    "       skl unpack IN.skl -o DIR [--to faces|cubemap] [--ahead F]\n"
+    "       skl unpack IN.skl --to cross|strip -o IMAGE [--ahead F] [--quality Q]\n"
     "       skl info IN.skl\n"
+    "       skl fix IN.skl -o OUT.skl\n"
     "       skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
     "       skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
     "       skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
@@ -46,18 +53,69 @@ const std::map<std::string, std::string>& commandHelp() {
     static const std::map<std::string, std::string> help = {
         {"pack",
          "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
+         "       skl pack --from cubemap PX NX PY NY PZ NZ -o OUT.skl [--ahead pz|nz|px|nx]\n"
+         "       skl pack --from cross|strip IMAGE -o OUT.skl [--ahead F] [--quality Q]\n"
          "Writes a panorama from six JPEG images, in face order: behind (y = -1), ahead (y = +1),\n"
-         "right (x = +1), left (x = -1), above (z = +1), below (z = -1). Each input must decode.\n"},
+         "right (x = +1), left (x = -1), above (z = +1), below (z = -1). Each input must decode.\n"
+         "--from takes the faces from another layout. Cube-map faces are turned and mirrored\n"
+         "losslessly where the JPEG is whole blocks (MCUs) for the turn, otherwise decoded and\n"
+         "encoded at quality 95, which is said on standard error. A cross or strip (JPEG or PNG) is\n"
+         "cut into faces encoded at quality Q (1..100, default 92).\n"
+         "Layouts (--from, --to):\n"
+         "  faces    six files in the panorama's own order (the default), byte for byte.\n"
+         "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
+         "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
+         "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
+         "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
+         "           px or nx (pz turned a quarter right or left).\n"
+         "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
+         "                 +----+\n"
+         "                 | up |\n"
+         "           +----+----+-----+------+\n"
+         "           |left|ahd.|right|behind|\n"
+         "           +----+----+-----+------+\n"
+         "                 |down|\n"
+         "                 +----+\n"
+         "  strip    one image of six squares: | px | nx | py | ny | pz | nz | (as cubemap, --ahead).\n"},
         {"unpack",
-         "usage: skl unpack IN.skl -o DIR\n"
+         "usage: skl unpack IN.skl -o DIR [--to faces|cubemap] [--ahead F]\n"
+         "       skl unpack IN.skl --to cross|strip -o IMAGE [--ahead F] [--quality Q]\n"
          "Writes the six images of the panorama to DIR/face0.jpg .. DIR/face5.jpg, byte for byte as\n"
-         "the file holds them. DIR is made when it does not exist.\n"},
+         "the file holds them. DIR is made when it does not exist. --to cubemap writes DIR/px.jpg ..\n"
+         "DIR/nz.jpg, turned losslessly where the JPEG allows; --to cross or strip writes one image,\n"
+         "PNG when its name ends in .png, otherwise JPEG at quality Q (1..100, default 92).\n"
+         "Layouts (--from, --to):\n"
+         "  faces    six files in the panorama's own order (the default), byte for byte.\n"
+         "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
+         "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
+         "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
+         "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
+         "           px or nx (pz turned a quarter right or left).\n"
+         "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
+         "                 +----+\n"
+         "                 | up |\n"
+         "           +----+----+-----+------+\n"
+         "           |left|ahd.|right|behind|\n"
+         "           +----+----+-----+------+\n"
+         "                 |down|\n"
+         "                 +----+\n"
+         "  strip    one image of six squares: | px | nx | py | ny | pz | nz | (as cubemap, --ahead).\n"},
         {"info",
          "usage: skl info IN.skl\n"
          "Prints the size table and, for each face, its JPEG size in pixels, colour space and whether\n"
          "it is progressive, then any problems one a line (sizes the file does not back, faces that do\n"
          "not decode, faces of different sizes, faces not square or not a power of two, bytes after\n"
-         "the last face). Exits with 1 when the viewer would not show the file.\n"},
+         "the last face). Exits with 1 when the viewer would not show the file.\n"
+         "When the faces are squares of one size it also measures how well they meet along the cube's\n"
+         "twelve edges (the mean difference of the border pixels of the two faces, in 8-bit levels, at\n"
+         "reduced scale) and warns of each edge that is far off, naming the two faces, with the turn,\n"
+         "mirror or swap of one face that makes every edge meet when there is one.\n"},
+        {"fix",
+         "usage: skl fix IN.skl -o OUT.skl\n"
+         "Writes the panorama with the fix that skl info names for faces that do not meet (a face\n"
+         "turned or mirrored, two faces swapped, or six faces packed in cube-map order), turning\n"
+         "losslessly where the JPEG allows (otherwise at quality 95, said on standard error). Faces\n"
+         "that already meet are written unchanged; exits with 1 when no fix makes every edge meet.\n"},
         {"from-equirect",
          "usage: skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
          "Cuts an equirectangular panorama (width twice the height; the centre looks ahead, the top\n"
@@ -248,11 +306,50 @@ void writePngFaces(const std::vector<TDecodedImage>& faces, const std::string& d
     }
 }
 
+// The --from or --to layout, --ahead and --quality of pack and unpack; false after a usage error.
+bool layoutOptions(const ParsedArguments& parsed, const std::string& option, CubeLayout& layout, CubemapAhead& ahead,
+                   int& quality, std::ostream& errors, int& status) {
+    layout = CubeLayout::Faces;
+    ahead = CubemapAhead::PZ;
+    quality = defaultQuality;
+    if (parsed.has(option) && !parseCubeLayout(parsed[option], layout)) {
+        status = usageError(errors, option + " takes faces, cubemap, cross or strip, got " + parsed[option]);
+        return false;
+    }
+    if (parsed.has("--ahead") && !parseCubemapAhead(parsed["--ahead"], ahead)) {
+        status = usageError(errors, "--ahead takes pz, nz, px or nx, got " + parsed["--ahead"]);
+        return false;
+    }
+    if (parsed.has("--ahead") && layout != CubeLayout::Cubemap && layout != CubeLayout::Strip) {
+        status = usageError(errors, "--ahead goes with " + option + " cubemap or strip");
+        return false;
+    }
+    if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality)) {
+        status = usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
+        return false;
+    }
+    if (parsed.has("--quality") && layout != CubeLayout::Cross && layout != CubeLayout::Strip) {
+        status = usageError(errors, "--quality goes with " + option + " cross or strip");
+        return false;
+    }
+    return true;
+}
+
 int pack(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
-    if (parsed.positional.size() != 6)
-        return usageError(errors, "pack takes six face images, got " + std::to_string(parsed.positional.size()));
+    CubeLayout layout;
+    CubemapAhead ahead;
+    int quality, status = SklOk;
+    if (!layoutOptions(parsed, "--from", layout, ahead, quality, errors, status)) return status;
+    size_t wanted = layout == CubeLayout::Cross || layout == CubeLayout::Strip ? 1 : 6;
+    if (parsed.positional.size() != wanted)
+        return usageError(errors, std::string("pack") + (layout == CubeLayout::Faces ? "" : " --from " + parsed["--from"]) +
+                                      " takes " + (wanted == 1 ? "one image" : "six face images") + ", got " +
+                                      std::to_string(parsed.positional.size()));
     std::vector<std::string> faces;
-    for (const std::string& path : parsed.positional) faces.push_back(readJpegFace(path));
+    if (layout == CubeLayout::Cubemap) faces = facesFromCubemap(parsed.positional, ahead, errors);
+    else if (wanted == 1) faces = facesFromLayoutImage(parsed.positional.front(), layout, ahead, quality);
+    else
+        for (const std::string& path : parsed.positional) faces.push_back(readJpegFace(path));
     writeFileAtomically(parsed["-o"], panoramaBytes(faces));
     out << "wrote " << parsed["-o"] << "\n";
     return SklOk;
@@ -260,6 +357,10 @@ int pack(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
 
 int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 1) return usageError(errors, "unpack takes one panorama file");
+    CubeLayout layout;
+    CubemapAhead ahead;
+    int quality, status = SklOk;
+    if (!layoutOptions(parsed, "--to", layout, ahead, quality, errors, status)) return status;
     const std::string& path = parsed.positional.front();
     std::vector<std::string> faces;
     try {
@@ -267,8 +368,25 @@ int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
+    if (layout == CubeLayout::Cross || layout == CubeLayout::Strip) {
+        try {
+            writeLayoutImage(faces, layout, ahead, parsed["-o"], quality);
+        } catch (const BadInput& error) {
+            throw BadInput(path + ": " + error.what());
+        }
+        out << "wrote " << parsed["-o"] << "\n";
+        return SklOk;
+    }
     std::string directory = parsed["-o"];
     makeDirectory(directory);
+    if (layout == CubeLayout::Cubemap) {
+        try {
+            writeCubemap(faces, ahead, directory, out, errors);
+        } catch (const BadInput& error) {
+            throw BadInput(path + ": " + error.what());
+        }
+        return SklOk;
+    }
     for (size_t i = 0; i < faces.size(); ++i) {
         std::string target = joinPath(directory, "face" + std::to_string(i) + ".jpg");
         writeFileAtomically(target, faces[i]);
@@ -287,8 +405,35 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
         throw BadInput(error.what());
     }
     PanoramaReport report = checkPanorama(bytes);
+    if (report.viewable()) {
+        SeamCheck seams = checkSeams(panoramaFaces(bytes, path), largestFaceSide);
+        report.edgesLine = seamLine(seams);
+        for (PanoramaProblem& problem : seamProblems(seams)) report.problems.push_back(std::move(problem));
+    }
     out << formatReport(path, report);
     if (!report.viewable()) return badInput(errors, path + ": the viewer would not show this panorama");
+    return SklOk;
+}
+
+int fix(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
+    if (parsed.positional.size() != 1) return usageError(errors, "fix takes one panorama file");
+    const std::string& path = parsed.positional.front();
+    PanoramaReport report;
+    std::string bytes = readViewablePanorama(path, report);
+    std::vector<std::string> faces = panoramaFaces(bytes, path);
+    SeamCheck seams = checkSeams(faces, largestFaceSide);
+    if (!seams.measured)
+        throw BadInput(path + ": the faces are not six squares of one size, so their edges cannot be compared");
+    if (seams.meets()) {
+        writeFileAtomically(parsed["-o"], bytes);
+        out << "the faces already meet; wrote " << parsed["-o"] << " unchanged\n";
+        return SklOk;
+    }
+    if (!seams.fixFound) throw BadInput(path + ": no turn, mirror or swap of one face makes every edge meet");
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(path + ": face " + std::to_string(i));
+    writeFileAtomically(parsed["-o"], panoramaBytes(rearrangeJpegs(faces, seams.fix, names, errors)));
+    out << "fixed: " << seams.fixText << "\nwrote " << parsed["-o"] << "\n";
     return SklOk;
 }
 
@@ -472,9 +617,10 @@ struct Command {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        {"pack", {"-o"}, true, pack},
-        {"unpack", {"-o"}, true, unpack},
+        {"pack", {"-o", "--from", "--ahead", "--quality"}, true, pack},
+        {"unpack", {"-o", "--to", "--ahead", "--quality"}, true, unpack},
         {"info", {}, false, info},
+        {"fix", {"-o"}, true, fix},
         {"from-equirect", {"-o", "--size", "--quality", "--png-faces"}, true, fromEquirect},
         {"to-equirect", {"-o", "--width", "--quality"}, true, toEquirect},
         {"render", {"-o", "--yaw", "--pitch", "--fov", "--size"}, true, render},

@@ -148,7 +148,9 @@ class SklToolTest(unittest.TestCase):
 
         result = self.skl("pack", *paths[:5], "-o", output)
         self.assertEqual(result.returncode, 2)
-        self.assertIn("usage", result.stderr)
+        # A usage error is one line naming the fault and pointing to the command's help.
+        expected = "skl: pack takes six face images, got 5 (see skl pack --help)\n"
+        self.assertEqual(result.stderr, expected, "expected %r, got %r" % (expected, result.stderr))
 
     def test_writes_a_demo_panorama_the_viewer_opens(self):
         output = os.path.join(self.folder, "demo.skl")
