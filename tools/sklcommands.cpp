@@ -50,6 +50,24 @@ const char* const usageText =
     "Exit status: 0 done, 1 an input or the output could not be used, 2 wrong usage.\n";
 
 const std::map<std::string, std::string>& commandHelp() {
+    // The layouts that pack takes and unpack writes, said once for both.
+    static const std::string layoutsHelp =
+        "Layouts (--from, --to):\n"
+        "  faces    six files in the panorama's own order (the default), byte for byte.\n"
+        "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
+        "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
+        "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
+        "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
+        "           px or nx (pz turned a quarter right or left).\n"
+        "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
+        "                 +----+\n"
+        "                 | up |\n"
+        "           +----+----+-----+------+\n"
+        "           |left|ahd.|right|behind|\n"
+        "           +----+----+-----+------+\n"
+        "                 |down|\n"
+        "                 +----+\n"
+        "  strip    one image of six squares: | px | nx | py | ny | pz | nz | (as cubemap, --ahead).\n";
     static const std::map<std::string, std::string> help = {
         {"pack",
          "usage: skl pack FACE0 FACE1 FACE2 FACE3 FACE4 FACE5 -o OUT.skl\n"
@@ -60,46 +78,16 @@ const std::map<std::string, std::string>& commandHelp() {
          "--from takes the faces from another layout. Cube-map faces are turned and mirrored\n"
          "losslessly where the JPEG is whole blocks (MCUs) for the turn, otherwise decoded and\n"
          "encoded at quality 95, which is said on standard error. A cross or strip (JPEG or PNG) is\n"
-         "cut into faces encoded at quality Q (1..100, default 92).\n"
-         "Layouts (--from, --to):\n"
-         "  faces    six files in the panorama's own order (the default), byte for byte.\n"
-         "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
-         "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
-         "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
-         "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
-         "           px or nx (pz turned a quarter right or left).\n"
-         "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
-         "                 +----+\n"
-         "                 | up |\n"
-         "           +----+----+-----+------+\n"
-         "           |left|ahd.|right|behind|\n"
-         "           +----+----+-----+------+\n"
-         "                 |down|\n"
-         "                 +----+\n"
-         "  strip    one image of six squares: | px | nx | py | ny | pz | nz | (as cubemap, --ahead).\n"},
+         "cut into faces encoded at quality Q (1..100, default 92).\n" +
+             layoutsHelp},
         {"unpack",
          "usage: skl unpack IN.skl -o DIR [--to faces|cubemap] [--ahead F]\n"
          "       skl unpack IN.skl --to cross|strip -o IMAGE [--ahead F] [--quality Q]\n"
          "Writes the six images of the panorama to DIR/face0.jpg .. DIR/face5.jpg, byte for byte as\n"
          "the file holds them. DIR is made when it does not exist. --to cubemap writes DIR/px.jpg ..\n"
          "DIR/nz.jpg, turned losslessly where the JPEG allows; --to cross or strip writes one image,\n"
-         "PNG when its name ends in .png, otherwise JPEG at quality Q (1..100, default 92).\n"
-         "Layouts (--from, --to):\n"
-         "  faces    six files in the panorama's own order (the default), byte for byte.\n"
-         "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
-         "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
-         "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
-         "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
-         "           px or nx (pz turned a quarter right or left).\n"
-         "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
-         "                 +----+\n"
-         "                 | up |\n"
-         "           +----+----+-----+------+\n"
-         "           |left|ahd.|right|behind|\n"
-         "           +----+----+-----+------+\n"
-         "                 |down|\n"
-         "                 +----+\n"
-         "  strip    one image of six squares: | px | nx | py | ny | pz | nz | (as cubemap, --ahead).\n"},
+         "PNG when its name ends in .png, otherwise JPEG at quality Q (1..100, default 92).\n" +
+             layoutsHelp},
         {"info",
          "usage: skl info IN.skl\n"
          "Prints the size table and, for each face, its JPEG size in pixels, colour space and whether\n"

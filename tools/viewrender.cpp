@@ -1,7 +1,6 @@
 // Offscreen drawing of one panorama view through the viewer's scene root and camera.
 #include "tools/viewrender.h"
 #include <GL/gl.h>
-#include <GL/glext.h>
 #include <cmath>
 #include <stdexcept>
 #include "core/valueinertia.h"
@@ -14,79 +13,6 @@
 namespace {
 
 constexpr double degree = 3.14159265358979323846 / 180.0;
-
-// The framebuffer-object entry points, which OpenGL 1.1 headers do not declare.
-struct FramebufferFunctions {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
-};
-
-template <class Function>
-void resolve(const platform::HeadlessContext& context, Function& slot, const char* name) {
-    slot = reinterpret_cast<Function>(context.procAddress(name));
-    if (!slot) throw std::runtime_error(std::string("headless OpenGL: no ") + name);
-}
-
-// A framebuffer with colour and depth renderbuffers of the view's size, bound for drawing.
-class Framebuffer {
-public:
-    Framebuffer(const platform::HeadlessContext& context, int width, int height) {
-        resolve(context, gl.genFramebuffers, "glGenFramebuffers");
-        resolve(context, gl.bindFramebuffer, "glBindFramebuffer");
-        resolve(context, gl.deleteFramebuffers, "glDeleteFramebuffers");
-        resolve(context, gl.genRenderbuffers, "glGenRenderbuffers");
-        resolve(context, gl.bindRenderbuffer, "glBindRenderbuffer");
-        resolve(context, gl.deleteRenderbuffers, "glDeleteRenderbuffers");
-        resolve(context, gl.renderbufferStorage, "glRenderbufferStorage");
-        resolve(context, gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
-        resolve(context, gl.checkFramebufferStatus, "glCheckFramebufferStatus");
-        GLint largest = 0, viewport[2] = {0, 0};
-        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
-        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-        if (width > largest || height > largest || width > viewport[0] || height > viewport[1])
-            throw std::runtime_error("a view of " + std::to_string(width) + " x " + std::to_string(height) +
-                                     " pixels is larger than OpenGL draws (" + std::to_string(largest) + " at most)");
-        gl.genFramebuffers(1, &framebuffer);
-        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.genRenderbuffers(2, renderbuffers);
-        gl.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-        gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-        gl.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-        gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER);
-        if (status != GL_FRAMEBUFFER_COMPLETE) {
-            release();
-            throw std::runtime_error("headless OpenGL: the framebuffer is incomplete (status " +
-                                     std::to_string(status) + ")");
-        }
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-    }
-    ~Framebuffer() { release(); }
-    Framebuffer(const Framebuffer&) = delete;
-    Framebuffer& operator=(const Framebuffer&) = delete;
-
-private:
-    void release() {
-        if (!framebuffer) return;
-        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.deleteRenderbuffers(2, renderbuffers);
-        gl.deleteFramebuffers(1, &framebuffer);
-        framebuffer = 0;
-    }
-    FramebufferFunctions gl{};
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {0, 0};
-};
 
 // The scene root lives only while one view is drawn: its textures belong to this context.
 struct UniverseScope {
@@ -103,7 +29,8 @@ TCADVec3 viewDirectionFor(double yaw, double pitch) {
 
 TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request) {
     platform::HeadlessContext context;
-    Framebuffer framebuffer(context, request.width, request.height);
+    // The viewer's own pixel format, so the view is drawn as the viewer draws it.
+    platform::HeadlessFramebuffer framebuffer(context, request.width, request.height, platform::PixelFormat());
     UniverseScope scope;
     SimpleProject* project = universe()->currentProject();
     if (!project->loadPanorama(wideFromUtf8(path))) throw std::runtime_error(path + ": the viewer cannot read it");

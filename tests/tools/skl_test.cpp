@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string jpegOfColour(int size, uint8_t red, uint8_t green, uint8_t blue) {
     std::vector<uint8_t> pixels(size_t(size) * size * 3);
     for (size_t i = 0; i < pixels.size(); i += 3) {

@@ -52,22 +52,6 @@ double meanDifference(const TDecodedImage& a, const TDecodedImage& b) {
     return n ? sum / double(n) : 1e9;
 }
 
-// The real program, beside the tests' directory in the build tree.
-std::string sklProgram() { return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "skl").string(); }
-
-// Runs a shell command; gives its exit status and what it wrote (standard error included).
-ToolRun shell(const std::string& command) {
-    ToolRun run{-1, "", ""};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 TEST(SklSources, EachImageKindAndDepthConvertsToTheFacesOfTheLosslessSource) {
     std::string directory = testsupport::makeTempDir() + "/";
     const int width = 512, height = 256;

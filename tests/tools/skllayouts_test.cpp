@@ -27,26 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double pi = 3.14159265358979323846;
 
-std::string sklProgram() { return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "skl").string(); }
-
-ToolRun shell(const std::string& command) {
-    ToolRun run{-1, "", ""};
-    std::string withoutLeakCheck = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + command;
-    FILE* pipe = popen((withoutLeakCheck + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TDecodedImage readPng(const std::string& path) {
     std::string bytes = readFile(path);
     TDecodedImage image = decodePngMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path,

@@ -23,11 +23,6 @@ const fs::path corpusDirectory = fs::path(__FILE__).parent_path().parent_path() 
 const Colour faceColours[6] = {{250, 0, 0}, {0, 200, 0}, {0, 0, 250}, {250, 250, 0}, {0, 250, 250}, {250, 0, 250}};
 const Colour white = {255, 255, 255};
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TDecodedImage readPng(const std::string& path) {
     std::string bytes = readFile(path);
     return decodePngMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, 8192, false);
