@@ -25,21 +25,28 @@ fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
 wm_log="$(mktemp)"
-openbox >/dev/null 2>"$wm_log" &
-wm_pid=$!
 # The window manager is ready once it has announced itself on the root window; windows mapped
-# before that would miss its decorations and focus handling.
-for attempt in $(seq 1 600); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
-    if ! kill -0 "$wm_pid" 2>/dev/null; then
-        echo "with-display: the window manager ended at start: $(cat "$wm_log")" >&2
-        rm -f "$wm_log"
-        exit 1
-    fi
-    sleep 0.1
+# before that would miss its decorations and focus handling. Now and then, with many displays
+# starting side by side, openbox ends at once without a word: it is started again, three times
+# at most, and each such end is reported with its status.
+wm_ready=""
+for start in 1 2 3; do
+    openbox >/dev/null 2>"$wm_log" &
+    wm_pid=$!
+    for attempt in $(seq 1 600); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then wm_ready=1; break; fi
+        if ! kill -0 "$wm_pid" 2>/dev/null; then
+            wm_status=0
+            wait "$wm_pid" || wm_status=$?
+            echo "with-display: the window manager ended at start (status $wm_status): $(cat "$wm_log")" >&2
+            break
+        fi
+        sleep 0.1
+    done
+    if [ -n "$wm_ready" ] || kill -0 "$wm_pid" 2>/dev/null; then break; fi
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "with-display: the window manager did not start within a minute: $(cat "$wm_log")" >&2
+if [ -z "$wm_ready" ]; then
+    echo "with-display: the window manager did not start: $(cat "$wm_log")" >&2
     rm -f "$wm_log"
     exit 1
 fi
