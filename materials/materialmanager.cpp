@@ -8,10 +8,13 @@
 #include <ctime>
 #include <stdexcept>
 #include <vector>
+#include "gl/glcapabilities.h"
+#include "gl/glextensions.h"
 #include "images/imagefile.h"
 #include "images/pngimage.h"
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
+#include "platform/glprocaddress.h"
 #include "platform/resources.h"
 
 int textureReloadTime = 0;
@@ -63,6 +66,60 @@ void upload(const TDecodedImage& image, bool mipmapped) {
                      image.pixels.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+// How the current context makes a mip chain: the driver's glGenerateMipmap (OpenGL 3.0 or
+// GL_ARB_framebuffer_object), else the GL_GENERATE_MIPMAP parameter (OpenGL 1.4 or
+// GL_SGIS_generate_mipmap), which makes the chain while the base level is uploaded. Both
+// filter on the driver's side; the chain never goes through a software resize on the CPU.
+enum class MipmapMaker { none, function, textureParameter };
+
+using GenerateMipmapFunction = void (*)(GLenum target);
+
+MipmapMaker mipmapMaker(GenerateMipmapFunction& generate) {
+    generate = nullptr;
+    if (glVersionAtLeast(3, 0) || hasGLExtension("GL_ARB_framebuffer_object")) {
+        generate = reinterpret_cast<GenerateMipmapFunction>(platform::glProcAddress("glGenerateMipmap"));
+        if (generate) return MipmapMaker::function;
+    }
+    if (glVersionAtLeast(1, 4) || hasGLExtension("GL_SGIS_generate_mipmap")) return MipmapMaker::textureParameter;
+    return MipmapMaker::none;
+}
+
+// The anisotropy a face gets: the context's largest, at most 16; 1 (none) without the
+// extension.
+float faceAnisotropy() {
+    if (!hasGLExtension("GL_EXT_texture_filter_anisotropic") && !hasGLExtension("GL_ARB_texture_filter_anisotropic"))
+        return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest < 16.0f ? largest : 16.0f;
+}
+
+// Uploads a face's image as the bound texture's base level and, when asked and the context
+// can, its mip chain, with the filters to read them.
+void uploadFace(const TDecodedImage& image, const FaceFiltering& filtering) {
+    GenerateMipmapFunction generate = nullptr;
+    MipmapMaker maker = filtering.mipmapped ? mipmapMaker(generate) : MipmapMaker::none;
+    if (filtering.mipmapped && maker == MipmapMaker::none) {
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr, "OpenGL %s makes no mip chains: panorama faces are filtered from their full images\n",
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            told = true;
+        }
+    }
+    if (maker == MipmapMaker::none) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        upload(image, false);
+        return;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (maker == MipmapMaker::textureParameter) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    upload(image, false);
+    if (maker == MipmapMaker::function) generate(GL_TEXTURE_2D);
+    float anisotropy = faceAnisotropy();
+    if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
 }  // namespace
@@ -119,6 +176,24 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
     });
 }
 
+int TMaterialManager::loadPanoramaFace(const std::string& path, const FaceFiltering& filtering) {
+    if (path.empty()) return -1;
+    auto cached = textureCache.find(path);
+    if (cached != textureCache.end()) return cached->second;
+    if (!isReadableFile(path)) return -1;
+
+    int texture = cacheNewTexture(path, [&] {
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glEnable(GL_TEXTURE_2D);
+        decodeImageFile(path, maxTextureSide(), 3, decodeBuffer);
+        uploadFace(decodeBuffer, filtering);
+    });
+    faceFilterings[path] = filtering;
+    return texture;
+}
+
 int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlpha, bool clamp) {
     (void)clamp;  // resource textures always clamp to their edges
     if (resourceName.empty()) return -1;
@@ -163,6 +238,7 @@ void TMaterialManager::releaseTextures() {
     for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
     glDeleteTextures(GLsizei(textures.size()), textures.data());
     textureCache.clear();
+    faceFilterings.clear();
     ++textureGeneration;
 }
 
@@ -170,8 +246,12 @@ void TMaterialManager::reloadTextures() {
     std::vector<std::string> names;
     names.reserve(textureCache.size());
     for (const auto& entry : textureCache) names.push_back(entry.first);
+    std::map<std::string, FaceFiltering> faces = faceFilterings;
     releaseTextures();
     for (const std::string& name : names) {
+        // Faces come back as faces with their filtering; one whose file is gone fails below.
+        auto face = faces.find(name);
+        if (face != faces.end() && loadPanoramaFace(name, face->second) != -1) continue;
         // Files come back clamped and without alpha, resources with alpha, whatever
         // flags they were first loaded with.
         if (loadTextureFile(name, false, true) == -1) loadTextureResource(name, true, true);

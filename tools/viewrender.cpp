@@ -105,8 +105,13 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     platform::HeadlessContext context;
     Framebuffer framebuffer(context, request.width, request.height);
     UniverseScope scope;
+    if (!universe()->currentProject()->loadPanorama(wideFromUtf8(path)))
+        throw std::runtime_error(path + ": the viewer cannot read it");
+    return drawPanoramaView(request);
+}
+
+TDecodedImage drawPanoramaView(const ViewRequest& request) {
     SimpleProject* project = universe()->currentProject();
-    if (!project->loadPanorama(wideFromUtf8(path))) throw std::runtime_error(path + ": the viewer cannot read it");
     TCamera* camera = universe()->camera;
     // Looking up or down stops short of the pole, as in the viewer, facing the yaw asked for.
     camera->direction = TCamera::limitElevation(viewDirectionFor(request.yaw, request.pitch),
