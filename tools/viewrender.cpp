@@ -9,6 +9,7 @@
 #include "document/universe.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
 #include "platform/headlesscontext.h"
 
 namespace {
@@ -128,6 +129,9 @@ TDecodedImage drawPanoramaView(const ViewRequest& request) {
     parameters->pixelWidth = request.width;
     parameters->pixelHeight = request.height;
     glViewport(0, 0, request.width, request.height);
+    // The viewer draws a panorama with its faces' mip chains once its first frame is up; this
+    // one picture is drawn with them from the start, so that it is the viewer's final picture.
+    materialManager().completeFaceChains();
     TRenderContext renderContext(0, parameters);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
