@@ -1,11 +1,13 @@
 // Opening a panorama, in process: the viewer's loadPanorama of six faces against the floor,
-// and against the same loadPanorama with bilinear faces of one level (viewerOpenSingleLevel),
-// which tells what making the faces' mip chains adds.
 // which reads the same file and decodes its six JPEG images with libjpeg into one reused RGB
-// buffer and uploads each with glTexImage2D. Both end with glFinish, so the uploads are done.
-// The panorama files come from SKYLUMEN_BENCH_DATA (a folder with panorama-1024.skl and
-// panorama-2048.skl, written by bench_make_panorama). Run with repetitions and random
-// interleaving (scripts/bench.sh does), so that the two alternate in one process.
+// buffer and uploads each with glTexImage2D, and against the same loadPanorama with bilinear
+// faces of one level (viewerOpenSingleLevel), which tells what the mipmapped faces add to the
+// opening. A load uploads the base levels only; the chains are made after the first frame
+// (TMaterialManager::completeFaceChains) and are not part of what is timed here. All end with
+// glFinish, so the uploads are done. The panorama files come from SKYLUMEN_BENCH_DATA (a folder
+// with panorama-1024.skl and panorama-2048.skl, written by bench_make_panorama). Run with
+// repetitions and random interleaving (scripts/bench.sh does), so that they alternate in one
+// process.
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 #include <cstdio>

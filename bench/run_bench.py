@@ -4,7 +4,8 @@ its ratio to its floor. Needs a display (scripts/bench.sh provides one).
 
 Figures (each a ratio measured side by side in one run; goals in brackets):
   open   loadPanorama of six faces / decode + glTexImage2D of the same JPEGs   [<= 1.10]
-  chain  loadPanorama with the faces' mip chains / the same with one bilinear level [<= 1.15]
+  chain  loadPanorama of mipmapped faces (base levels; chains come after the first frame)
+         / the same with one bilinear level                                [<= 1.15]
   start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
   frame  one frame with panorama and overlay / six textured quads             [<= 1.10]
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
