@@ -214,8 +214,15 @@ void TorbMain::renderFrame() {
         drawnSignature = std::move(signature);
         redrawNeeded = false;
         reportFrameTick(*this, true, true);
-        if (exitAfterFirstPanoramaFrame && universe()->project && universe()->project->faces.size() == 6)
+        bool panoramaShown = universe()->project && universe()->project->faces.size() == 6;
+        if (exitAfterFirstPanoramaFrame && panoramaShown) {
             reportFirstPanoramaFrameAndClose();
+            return;
+        }
+        // A panorama is opened with the base levels of its faces only, so that its first frame
+        // comes soon; with that frame on screen the mip chains are made, and the next tick
+        // draws the faces with them.
+        if (panoramaShown && materialManager().completeFaceChains()) redrawNeeded = true;
     } else {
         reportFrameTick(*this, false, false);
     }

@@ -1,9 +1,13 @@
 // Opening a panorama, in process: the viewer's loadPanorama of six faces against the floor,
 // which reads the same file and decodes its six JPEG images with libjpeg into one reused RGB
-// buffer and uploads each with glTexImage2D. Both end with glFinish, so the uploads are done.
-// The panorama files come from SKYLUMEN_BENCH_DATA (a folder with panorama-1024.skl and
-// panorama-2048.skl, written by bench_make_panorama). Run with repetitions and random
-// interleaving (scripts/bench.sh does), so that the two alternate in one process.
+// buffer and uploads each with glTexImage2D, and against the same loadPanorama with bilinear
+// faces of one level (viewerOpenSingleLevel), which tells what the mipmapped faces add to the
+// opening. A load uploads the base levels only; the chains are made after the first frame
+// (TMaterialManager::completeFaceChains) and are not part of what is timed here. All end with
+// glFinish, so the uploads are done. The panorama files come from SKYLUMEN_BENCH_DATA (a folder
+// with panorama-1024.skl and panorama-2048.skl, written by bench_make_panorama). Run with
+// repetitions and random interleaving (scripts/bench.sh does), so that they alternate in one
+// process.
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 #include <cstdio>
@@ -35,17 +39,24 @@ platform::GLWindow& context() {
     return *window;
 }
 
-void viewerOpen(benchmark::State& state) {
+void openWith(benchmark::State& state, const FaceFiltering& filtering) {
     context();
     std::wstring path = wideFromUtf8(panoramaPath(int(state.range(0))));
+    SimpleProject* project = universe()->currentProject();
+    project->faceFiltering = filtering;
     for (auto _ : state) {
-        if (!universe()->currentProject()->loadPanorama(path)) {
+        if (!project->loadPanorama(path)) {
             state.SkipWithError("the panorama cannot be read");
             break;
         }
         glFinish();
     }
+    project->faceFiltering = FaceFiltering();
 }
+
+void viewerOpen(benchmark::State& state) { openWith(state, FaceFiltering()); }
+
+void viewerOpenSingleLevel(benchmark::State& state) { openWith(state, FaceFiltering{false, -1.0f}); }
 
 void floorOpen(benchmark::State& state) {
     context();
@@ -72,6 +83,7 @@ void floorOpen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(viewerOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(viewerOpenSingleLevel)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(floorOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -4,12 +4,18 @@ its ratio to its floor. Needs a display (scripts/bench.sh provides one).
 
 Figures (each a ratio measured side by side in one run; goals in brackets):
   open   loadPanorama of six faces / decode + glTexImage2D of the same JPEGs   [<= 1.10]
+  chain  loadPanorama of mipmapped faces (base levels; chains come after the first frame)
+         / the same with one bilinear level                                [<= 1.15]
   start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
   frame  one frame with panorama and overlay / six textured quads             [<= 1.10]
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
   thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
          time / `skl render` of the same view at the same size (256x256, fov 90)   [<= 0.20]
   memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.10]
+  filter one view at fov 120, 829 x 593, 2048-pixel faces: PSNR against the view drawn 4 times
+         larger and box-filtered down, and the change when it turns by 0.1 degree, for bilinear
+         filtering of one level and for the viewer's trilinear mip chain at LOD biases -1, -0.5
+         and 0 (the viewer's filtering must be sharper: PSNR higher, change lower)
 """
 import argparse
 import json
@@ -105,7 +111,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--runs", type=int, default=10, help="whole-process runs of each program")
     parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
-    parser.add_argument("--only", default="open,start,frame,idle,memory,thumbnail")
+    parser.add_argument("--only", default="open,start,frame,idle,memory,thumbnail,filter")
     arguments = parser.parse_args()
     build = os.path.abspath(arguments.build_dir)
     only = set(arguments.only.split(","))
@@ -124,6 +130,28 @@ def main():
         for size in (1024, 2048):
             report("open %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
                    medians["floorOpen/%d/min_time:1.000" % size], "ms", 1.10)
+        for size in (1024, 2048):
+            report("open chain %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
+                   medians["viewerOpenSingleLevel/%d/min_time:1.000" % size], "ms", 1.15)
+
+    if "filter" in only:
+        output = subprocess.run([os.path.join(build, "bench", "bench_filter")],
+                                env=dict(os.environ, SKYLUMEN_BENCH_DATA=data), capture_output=True, text=True,
+                                check=True).stdout
+        figures = {}
+        for line in output.splitlines():
+            _, label, _, psnr, _, change = line.split()
+            figures[label] = (float(psnr), float(change))
+        old_psnr, old_change = figures["bilinear"]
+        for label, (psnr, change) in figures.items():
+            line = "%-22s PSNR %6.2f dB (%+.2f dB), change on a 0.1 degree turn %6.2f (ratio %5.3f)" % (
+                "filter " + label, psnr, psnr - old_psnr, change, change / old_change)
+            if label == "trilinear-bias-1":
+                sharper = psnr > old_psnr and change < old_change
+                line += " (the viewer's; goal: sharper and steadier than bilinear: %s)" % (
+                    "met" if sharper else "MISSED")
+            print(line, flush=True)
+            results.append(line)
 
     if "frame" in only:
         medians = run_google_benchmark(os.path.join(build, "bench", "bench_frame"), data, arguments.repetitions)

@@ -47,7 +47,7 @@ bool SimpleProject::loadPanorama(std::wstring path) {
     for (int i = 0; i < faceCount; ++i) {
         std::string facePath = directory + "jjj" + std::to_string(i) + ".jpg";
         extractPanoramaFace(in, sizes[i], buffer, facePath, panoramaPath);
-        int textureName = materialManager().loadTextureFile(facePath, false, true);
+        int textureName = materialManager().loadPanoramaFace(facePath, faceFiltering);
         faces.emplace_back(wideFromUtf8(facePath), textureName);
     }
     // The six faces were decoded one after another into one buffer; with all of them in

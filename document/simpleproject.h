@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "materials/materialmanager.h"
 #include "scene/tgrcontrolobject.h"
 
 class SimpleProject : public TgrControlObject {
@@ -15,4 +16,6 @@ public:
 
     std::vector<std::pair<std::wstring, int>> faces;
     double fade = 0.0;
+    // How the faces of the next loaded panorama are filtered; measurements set it to compare.
+    FaceFiltering faceFiltering;
 };

@@ -8,10 +8,13 @@
 #include <ctime>
 #include <stdexcept>
 #include <vector>
+#include "gl/glcapabilities.h"
+#include "gl/glextensions.h"
 #include "images/imagefile.h"
 #include "images/pngimage.h"
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
+#include "platform/glprocaddress.h"
 #include "platform/resources.h"
 
 int textureReloadTime = 0;
@@ -63,6 +66,90 @@ void upload(const TDecodedImage& image, bool mipmapped) {
                      image.pixels.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+// How the current context makes a mip chain: the driver's glGenerateMipmap (OpenGL 3.0 or
+// GL_ARB_framebuffer_object), else the GL_GENERATE_MIPMAP parameter (OpenGL 1.4 or
+// GL_SGIS_generate_mipmap), which makes the chain while the base level is uploaded. Both
+// filter on the driver's side; the chain never goes through a software resize on the CPU.
+enum class MipmapMaker { none, function, textureParameter };
+
+using GenerateMipmapFunction = void (*)(GLenum target);
+
+MipmapMaker mipmapMaker(GenerateMipmapFunction& generate) {
+    generate = nullptr;
+    if (glVersionAtLeast(3, 0) || hasGLExtension("GL_ARB_framebuffer_object")) {
+        generate = reinterpret_cast<GenerateMipmapFunction>(platform::glProcAddress("glGenerateMipmap"));
+        if (generate) return MipmapMaker::function;
+    }
+    if (glVersionAtLeast(1, 4) || hasGLExtension("GL_SGIS_generate_mipmap")) return MipmapMaker::textureParameter;
+    return MipmapMaker::none;
+}
+
+// The anisotropy a face gets: the context's largest, at most 16; 1 (none) without the
+// extension.
+float faceAnisotropy() {
+    if (!hasGLExtension("GL_EXT_texture_filter_anisotropic") && !hasGLExtension("GL_ARB_texture_filter_anisotropic"))
+        return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest < 16.0f ? largest : 16.0f;
+}
+
+// Uploads a face's image as the bound texture's base level, with a plain linear min filter.
+// True when the face is to get a mip chain later (completeChain): asked for and the context
+// can make one; until then the texture has only level 0 (max level 0), so it is complete and
+// the first frame reads that one level.
+bool uploadFaceBase(const TDecodedImage& image, const FaceFiltering& filtering) {
+    GenerateMipmapFunction generate = nullptr;
+    MipmapMaker maker = filtering.mipmapped ? mipmapMaker(generate) : MipmapMaker::none;
+    if (filtering.mipmapped && maker == MipmapMaker::none) {
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr, "OpenGL %s makes no mip chains: panorama faces are filtered from their full images\n",
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            told = true;
+        }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    bool chainLater = maker != MipmapMaker::none;
+    if (chainLater) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    upload(image, false);
+    return chainLater;
+}
+
+// The initial GL_TEXTURE_MAX_LEVEL of every texture: levels as far as the chain goes.
+constexpr GLint allLevels = 1000;
+
+// Makes the mip chain of the bound face texture from its base level, on the driver's side, and
+// switches it to trilinear and anisotropic filtering.
+void completeChain() {
+    GenerateMipmapFunction generate = nullptr;
+    MipmapMaker maker = mipmapMaker(generate);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, allLevels);
+    if (maker == MipmapMaker::function) {
+        generate(GL_TEXTURE_2D);
+    } else if (maker == MipmapMaker::textureParameter) {
+        // This way makes the chain only while level 0 is specified: the base level is read
+        // back and given again, with the driver making the levels below it.
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+        GLint previousPack = 4, previousUnpack = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousUnpack);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, previousUnpack);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    float anisotropy = faceAnisotropy();
+    if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
 }  // namespace
@@ -119,6 +206,43 @@ int TMaterialManager::loadTextureFile(std::string path, bool withAlpha, bool cla
     });
 }
 
+int TMaterialManager::loadPanoramaFace(const std::string& path, const FaceFiltering& filtering) {
+    if (path.empty()) return -1;
+    auto cached = textureCache.find(path);
+    if (cached != textureCache.end()) return cached->second;
+    if (!isReadableFile(path)) return -1;
+
+    bool chainLater = false;
+    int texture = cacheNewTexture(path, [&] {
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glEnable(GL_TEXTURE_2D);
+        decodeImageFile(path, maxTextureSide(), 3, decodeBuffer);
+        chainLater = uploadFaceBase(decodeBuffer, filtering);
+    });
+    faceFilterings[path] = filtering;
+    if (chainLater) facesAwaitingChains.push_back(path);
+    return texture;
+}
+
+bool TMaterialManager::completeFaceChains() {
+    if (facesAwaitingChains.empty()) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (const std::string& key : facesAwaitingChains) {
+        auto cached = textureCache.find(key);
+        // A face leaves the cache only through releaseTextures, which empties this list too.
+        if (cached == textureCache.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
+        glBindTexture(GL_TEXTURE_2D, GLuint(cached->second));
+        completeChain();
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    facesAwaitingChains.clear();
+    ++textureGeneration;
+    return true;
+}
+
 int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlpha, bool clamp) {
     (void)clamp;  // resource textures always clamp to their edges
     if (resourceName.empty()) return -1;
@@ -163,6 +287,8 @@ void TMaterialManager::releaseTextures() {
     for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
     glDeleteTextures(GLsizei(textures.size()), textures.data());
     textureCache.clear();
+    faceFilterings.clear();
+    facesAwaitingChains.clear();
     ++textureGeneration;
 }
 
@@ -170,8 +296,14 @@ void TMaterialManager::reloadTextures() {
     std::vector<std::string> names;
     names.reserve(textureCache.size());
     for (const auto& entry : textureCache) names.push_back(entry.first);
+    std::map<std::string, FaceFiltering> faces = faceFilterings;
     releaseTextures();
     for (const std::string& name : names) {
+        // Faces come back as faces with their filtering, as a load makes them: with their base
+        // level only and awaiting their chains (completeFaceChains), so that a reload costs
+        // what an open costs. One whose file is gone fails below.
+        auto face = faces.find(name);
+        if (face != faces.end() && loadPanoramaFace(name, face->second) != -1) continue;
         // Files come back clamped and without alpha, resources with alpha, whatever
         // flags they were first loaded with.
         if (loadTextureFile(name, false, true) == -1) loadTextureResource(name, true, true);

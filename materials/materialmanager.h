@@ -4,8 +4,20 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include "images/decodedimage.h"
 #include "materials/material.h"
+
+// How the panorama faces are sampled. The viewer's default is a mip chain read with trilinear
+// filtering and, where the context offers it, anisotropic filtering (up to 16): at wide fields
+// of view a face is drawn several times smaller than its image, and one level read bilinearly
+// then skips texels and shimmers while the view turns. `mipmapped = false` gives that one
+// bilinear level, for measurements against it. `lodBias` is the texture unit's level-of-detail
+// bias, set when a face is loaded.
+struct FaceFiltering {
+    bool mipmapped = true;
+    float lodBias = -1.0f;
+};
 
 class TMaterialManager {
 public:
@@ -13,6 +25,22 @@ public:
     TMaterialPtr texturedMaterial(const std::string& textureName);
     int loadTextureFile(std::string path, bool withAlpha, bool clamp);
     int loadTextureResource(std::string resourceName, bool withAlpha, bool clamp);
+    // A panorama face from a JPEG file: RGB, clamped to its edges (so that neighbouring faces
+    // meet without a seam) and filtered as `filtering` says. Cached under `path` like
+    // loadTextureFile; -1 for an empty name or a file that cannot be read, and throws what the
+    // decoder throws. Only the base level is uploaded, read with a plain linear min filter (max
+    // level 0): making the mip chain costs about as much as decoding and uploading the image,
+    // so a mipmapped face waits for completeFaceChains, and the first frame comes that much
+    // sooner.
+    int loadPanoramaFace(const std::string& path, const FaceFiltering& filtering);
+    // Makes the mip chains of all faces loaded since the last call and gives them their final
+    // filtering: GL_LINEAR_MIPMAP_LINEAR over all levels and the anisotropy. All at once rather
+    // than one face per call, because every call changes the picture and so costs a redrawn
+    // frame: one redraw instead of six, and the picture changes once. Counts as a change of
+    // texture contents (textureGeneration); keeps the bound texture. True when there was a
+    // face to complete.
+    bool completeFaceChains();
+    bool faceChainsPending() const { return !facesAwaitingChains.empty(); }
     void releaseTextures();
     void reloadTextures();
     // Frees the pixel buffer that image files are decoded into; loadTextureFile keeps it from
@@ -23,9 +51,14 @@ public:
     std::map<int, TMaterialPtr> colorMaterials;
     std::map<std::string, TMaterialPtr> textureMaterials;
     std::map<std::string, int> textureCache;
+    // The filtering of each cached panorama face, so that a reload makes it the same way.
+    std::map<std::string, FaceFiltering> faceFilterings;
     // Counts every change of texture contents (a load or a release): a texture name that
     // comes back after a release may hold another image, so names alone cannot tell.
     unsigned textureGeneration = 0;
+    // The cache keys of the faces whose mip chain completeFaceChains has yet to make, in load
+    // order.
+    std::vector<std::string> facesAwaitingChains;
 
 private:
     // Makes a texture, keeps it in the cache under `key` and binds it, then has `fill` set its

@@ -8,6 +8,7 @@
 #include "document/universe.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
 #include "platform/headlesscontext.h"
 
 namespace {
@@ -32,8 +33,13 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     // The viewer's own pixel format, so the view is drawn as the viewer draws it.
     platform::HeadlessFramebuffer framebuffer(context, request.width, request.height, platform::PixelFormat());
     UniverseScope scope;
+    if (!universe()->currentProject()->loadPanorama(wideFromUtf8(path)))
+        throw std::runtime_error(path + ": the viewer cannot read it");
+    return drawPanoramaView(request);
+}
+
+TDecodedImage drawPanoramaView(const ViewRequest& request) {
     SimpleProject* project = universe()->currentProject();
-    if (!project->loadPanorama(wideFromUtf8(path))) throw std::runtime_error(path + ": the viewer cannot read it");
     TCamera* camera = universe()->camera;
     // Looking up or down stops short of the pole, as in the viewer, facing the yaw asked for.
     camera->direction = TCamera::limitElevation(viewDirectionFor(request.yaw, request.pitch),
@@ -50,6 +56,9 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     parameters->pixelWidth = request.width;
     parameters->pixelHeight = request.height;
     glViewport(0, 0, request.width, request.height);
+    // The viewer draws a panorama with its faces' mip chains once its first frame is up; this
+    // one picture is drawn with them from the start, so that it is the viewer's final picture.
+    materialManager().completeFaceChains();
     TRenderContext renderContext(0, parameters);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);

@@ -21,3 +21,10 @@ TCADVec3 viewDirectionFor(double yaw, double pitch);
 // std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
 // or the viewer cannot load the file.
 TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request);
+
+// Draws the view of the panorama that the scene root holds into the framebuffer bound on the
+// current context, which must be of the request's size, and returns its pixels, top row
+// first, with the faces' mip chains made first if they are still awaited (as the viewer's
+// final picture has them). For measurements that draw several views of one loaded panorama. Throws
+// std::runtime_error when OpenGL reports an error.
+TDecodedImage drawPanoramaView(const ViewRequest& request);

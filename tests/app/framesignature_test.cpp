@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@
 #include "materials/materialmanager.h"
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
+#include "core/widepath.h"
+#include "tests/document/panorama_fixtures.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/heap_memory.h"
@@ -186,6 +189,46 @@ TEST_F(SkippedFrameTest, AfterASecondAtRestTheFreedHeapGoesBackOnce) {
     EXPECT_EQ(window->ticksAtRest, 0) << "a drawn frame ends the rest";
     EXPECT_TRUE(settle());
     std::free(pin);
+}
+
+TEST_F(SkippedFrameTest, TheFirstPanoramaFrameIsDrawnWithBaseLevelsThenTheChainsAreMadeAndDrawn) {
+    std::string file = testsupport::makeTempDir() + "/chains.skl";
+    fixtures::writeFile(file, panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
+    SimpleProject* project = universe()->currentProject();
+    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(file)));
+    ASSERT_EQ(project->faces.size(), 6u);
+    ASSERT_EQ(materialManager().facesAwaitingChains.size(), 6u) << "every face awaits its chain after the load";
+
+    unsigned generation = materialManager().textureGeneration;
+    EXPECT_GT(frameSamples(), 0u) << "the first panorama frame is drawn";
+    EXPECT_FALSE(materialManager().faceChainsPending()) << "the frame routine made the chains after that frame";
+    EXPECT_NE(materialManager().textureGeneration, generation);
+    EXPECT_TRUE(window->redrawNeeded) << "the frame with the chains is still to be drawn";
+    for (const auto& face : project->faces) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(face.second));
+        GLint minFilter = 0, level1 = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR) << "face texture " << face.second;
+        EXPECT_EQ(level1, fixtures::faceSide / 2) << "face texture " << face.second << ": level 1's width";
+    }
+
+    std::string firstSignature = window->drawnSignature;
+    EXPECT_GT(frameSamples(), 0u) << "the faces with their chains are drawn on the next tick";
+    EXPECT_NE(window->drawnSignature, firstSignature);
+    EXPECT_EQ(window->drawnSignature, frameSignature());
+    EXPECT_FALSE(window->redrawNeeded);
+    EXPECT_TRUE(settle()) << "with the chains made, the unchanged frame is skipped again";
+
+    // The panorama goes, and with it its faces' cache entries, so that the suite's other tests
+    // see no panorama and no reload looks for its deleted face files.
+    std::vector<std::string> facePaths;
+    for (const auto& face : project->faces) facePaths.push_back(utf8FromWide(face.first));
+    project->clearFaces();
+    for (const std::string& path : facePaths) {
+        materialManager().textureCache.erase(path);
+        materialManager().faceFilterings.erase(path);
+    }
 }
 
 }  // namespace

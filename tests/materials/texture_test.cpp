@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include "gl/glextensions.h"
 #include "materials/materialmanager.h"
 #include "platform/resources.h"
 #include "tests/support/test_images.h"
@@ -438,3 +441,143 @@ TEST_F(TextureTest, GreyJpegBecomesRgb) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest anisotropy the context offers, at most 16; 1 when it offers none.
+float expectedAnisotropy() {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !std::strstr(extensions, "_texture_filter_anisotropic")) return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return std::min(largest, 16.0f);
+}
+
+struct FaceCase {
+    const char* label;
+    FaceFiltering filtering;
+    GLint minFilter;
+    int levels;  // levels with an image: 32 x 16 down to 1 x 1 is six
+};
+
+}  // namespace
+
+TEST_F(TextureTest, PanoramaFacesGetTheirFilteringAndClampToTheirEdges) {
+    const FaceCase cases[] = {
+        {"viewer's trilinear with a mip chain", FaceFiltering{}, GL_LINEAR_MIPMAP_LINEAR, 6},
+        {"trilinear with bias 0", FaceFiltering{true, 0.0f}, GL_LINEAR_MIPMAP_LINEAR, 6},
+        {"bilinear from the full image", FaceFiltering{false, -1.0f}, GL_LINEAR, 1},
+    };
+    std::string file = redOverBlue("face.jpg", 32, 16);
+    for (const FaceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        materialManager().releaseTextures();
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 5.0f);
+        int texture = materialManager().loadPanoramaFace(file, c.filtering);
+        ASSERT_NE(texture, -1);
+        // Loaded: the base level only, read linearly, whatever the filtering asked for.
+        EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR) << "right after the load";
+        // A face that is to get a chain holds to its one level until then; one that is not
+        // keeps the initial max level, its one level being all it has anyway.
+        EXPECT_EQ(texParameter(GL_TEXTURE_MAX_LEVEL), c.filtering.mipmapped ? 0 : 1000) << "right after the load";
+        EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), 32) << "right after the load";
+        EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0) << "right after the load";
+        GLfloat loadedAnisotropy = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &loadedAnisotropy);
+        EXPECT_FLOAT_EQ(loadedAnisotropy, 1.0f) << "right after the load";
+        EXPECT_EQ(materialManager().faceChainsPending(), c.filtering.mipmapped);
+        EXPECT_EQ(materialManager().completeFaceChains(), c.filtering.mipmapped)
+            << "only a mipmapped face awaits its chain";
+        EXPECT_FALSE(materialManager().faceChainsPending());
+        EXPECT_FALSE(materialManager().completeFaceChains()) << "a second call has nothing left to make";
+        // Completed: the face's final state.
+        EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), texture);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MAX_LEVEL), 1000);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), c.minFilter);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        for (int level = 0; level < 7; ++level) {
+            int width = level < c.levels ? std::max(32 >> level, 1) : 0;
+            int height = level < c.levels ? std::max(16 >> level, 1) : 0;
+            EXPECT_EQ(levelParameter(level, GL_TEXTURE_WIDTH), width) << "level " << level;
+            EXPECT_EQ(levelParameter(level, GL_TEXTURE_HEIGHT), height) << "level " << level;
+        }
+        GLfloat anisotropy = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_FLOAT_EQ(anisotropy, c.filtering.mipmapped ? expectedAnisotropy() : 1.0f);
+        GLfloat bias = 0;
+        glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &bias);
+        EXPECT_FLOAT_EQ(bias, c.filtering.lodBias);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST_F(TextureTest, AFacesMipChainIsFilteredFromItsImage) {
+    // Red over blue, 32 x 16: level 2 (8 x 4) keeps red in its top row and blue in its bottom
+    // row, and level 4 (2 x 1) is the even mix of both.
+    std::string file = redOverBlue("chain.jpg", 32, 16);
+    ASSERT_NE(materialManager().loadPanoramaFace(file, FaceFiltering{}), -1);
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    std::vector<unsigned char> level2(8 * 4 * 3), level4(2 * 1 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGB, GL_UNSIGNED_BYTE, level2.data());
+    glGetTexImage(GL_TEXTURE_2D, 4, GL_RGB, GL_UNSIGNED_BYTE, level4.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    EXPECT_TRUE(near(&level2[0], {255, 0, 0}, 12)) << "top row of level 2";
+    EXPECT_TRUE(near(&level2[3 * 8 * 3], {0, 0, 255}, 12)) << "bottom row of level 2";
+    EXPECT_TRUE(near(&level4[0], {128, 0, 128}, 12)) << "level 4";
+}
+
+TEST_F(TextureTest, ReloadBringsFacesBackWithTheirFiltering) {
+    std::string mipmapped = redOverBlue("a_face.jpg", 32, 16);
+    std::string single = redOverBlue("b_face.jpg", 32, 16);
+    ASSERT_NE(materialManager().loadPanoramaFace(mipmapped, FaceFiltering{}), -1);
+    ASSERT_NE(materialManager().loadPanoramaFace(single, FaceFiltering{false, -1.0f}), -1);
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    unsigned generation = materialManager().textureGeneration;
+    materialManager().reloadTextures();
+    ASSERT_EQ(materialManager().textureCache.size(), 2u);
+    EXPECT_NE(materialManager().textureGeneration, generation);
+    // A reload makes faces as a load does: the mipmapped one awaits its chain again.
+    ASSERT_EQ(materialManager().facesAwaitingChains, std::vector<std::string>{mipmapped});
+    glBindTexture(GL_TEXTURE_2D, GLuint(materialManager().textureCache.at(mipmapped)));
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR) << "before the chain is made again";
+    EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0) << "before the chain is made again";
+    generation = materialManager().textureGeneration;
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    EXPECT_NE(materialManager().textureGeneration, generation) << "made chains are a change of texture contents";
+    glBindTexture(GL_TEXTURE_2D, GLuint(materialManager().textureCache.at(mipmapped)));
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 16);
+    glBindTexture(GL_TEXTURE_2D, GLuint(materialManager().textureCache.at(single)));
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0);
+}
+
+TEST_F(TextureTest, OneCallMakesTheChainsOfAllAwaitingFacesAndAReleaseForgetsThem) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) files.push_back(redOverBlue("face" + std::to_string(i) + ".jpg", 32, 16));
+    for (const std::string& file : files) ASSERT_NE(materialManager().loadPanoramaFace(file, FaceFiltering{}), -1);
+    EXPECT_EQ(materialManager().facesAwaitingChains, files) << "every mipmapped face awaits its chain, in load order";
+    GLuint unrelated = 0;
+    glGenTextures(1, &unrelated);
+    glBindTexture(GL_TEXTURE_2D, unrelated);
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), GLint(unrelated)) << "the bound texture is kept";
+    glDeleteTextures(1, &unrelated);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        glBindTexture(GL_TEXTURE_2D, GLuint(materialManager().textureCache.at(file)));
+        EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(levelParameter(5, GL_TEXTURE_WIDTH), 1) << "the chain goes down to 1 x 1";
+    }
+
+    ASSERT_NE(materialManager().loadPanoramaFace(redOverBlue("late.jpg"), FaceFiltering{}), -1);
+    ASSERT_TRUE(materialManager().faceChainsPending());
+    materialManager().releaseTextures();
+    EXPECT_FALSE(materialManager().faceChainsPending()) << "a released face awaits nothing";
+    EXPECT_FALSE(materialManager().completeFaceChains());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
