@@ -4,6 +4,7 @@
 // status, and the error box for a failure, which leaves the window working.
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include "app/mainform.h"
 #include "app/statusreport.h"
@@ -11,6 +12,7 @@
 #include "core/widepath.h"
 #include "document/universe.h"
 #include "platform/application.h"
+#include "platform/fatalerror.h"
 #include "sgui/sgui.h"
 
 namespace {
@@ -41,6 +43,11 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     bool loaded = false;
     try {
         loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(file));
+    } catch (const platform::FatalError&) {
+        failure = std::current_exception();
+    } catch (const std::exception& error) {
+        // The reason names a face file of the temporary directory; the person needs the panorama's.
+        failure = std::make_exception_ptr(std::runtime_error("Cannot open the panorama \"" + file + "\": " + error.what()));
     } catch (...) {
         failure = std::current_exception();
     }
