@@ -1,5 +1,9 @@
 // The process entry: starts the platform, makes the main window and runs the message loop.
+#include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
+#include "app/commandline.h"
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
 #include "app/statusreport.h"
@@ -7,8 +11,17 @@
 #include "platform/fatalerror.h"
 #include "platform/floatingpoint.h"
 
-int main() {
-    // The command line is not read: the start-up panorama comes from the working directory.
+int main(int argc, char** argv) {
+    CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const std::string program = argc > 0 && argv[0][0] ? argv[0] : "skylumen";
+    switch (commandLine.action) {
+    case CommandLine::Help: std::fputs(usageText(program).c_str(), stdout); return 0;
+    case CommandLine::Version: std::fputs(versionText().c_str(), stdout); return 0;
+    case CommandLine::UsageError:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), commandLine.error.c_str(), usageText(program).c_str());
+        return 2;
+    case CommandLine::Run: break;
+    }
     platform::Application& application = platform::application();
     application.Title = applicationTitle;
     // With SKYLUMEN_STATUS_FILE set, the status file says when an error box is open.
@@ -20,6 +33,7 @@ int main() {
         platform::maskFloatingPointExceptions();
         sharedGlobals()->instance = application.moduleHandle();
         new TorbMain();
+        orbMain->startPath = commandLine.path;
         application.setMainForm(orbMain);
         application.run();
         delete orbMain;

@@ -50,9 +50,6 @@ platform::BorderStyle borderStyleNamed(const std::string& name) {
 
 const platform::FormResource& resource() { return platform::FormResource::embedded(); }
 
-// The caption after a panorama was opened from `name`.
-std::string panoramaCaption(const std::string& name) { return std::string(applicationTitle) + " [" + name + "]"; }
-
 ITool* activeTool() { return toolManager()->activeTool; }
 
 // An environment variable set to "1".
@@ -63,15 +60,11 @@ bool environmentFlag(const char* name) {
 
 }  // namespace
 
+std::string panoramaCaption(const std::string& name) { return std::string(applicationTitle) + " [" + name + "]"; }
+
 std::string firstPanoramaIn(const std::string& directory) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::string name = entry->path().filename().string();
-        if (name.size() < 4) continue;
-        if (asciiLower(name.substr(name.size() - 4)) == ".skl") return name;
-    }
-    return std::string();
+    std::vector<std::string> names = panoramasIn(directory);
+    return names.empty() ? std::string() : names.front();
 }
 
 TorbMain::TorbMain()
@@ -128,6 +121,9 @@ void TorbMain::loadComponentsFromResource() {
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     OnClose = [this] { FormClose(); };
     OnKeyUp = [this](int& key, int shift) { FormKeyUp(key, shift); };
+    OnKeyDown = [this](int& key, int shift) { FormKeyDown(key, shift); };
+    OnDeactivate = [this] { FormDeactivate(); };
+    OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     OnMouseWheel = [this](int shift, int delta, int x, int y) { FormMouseWheel(shift, delta, x, y); };
     OnPaint = [this] { FormPaint(); };
     OnResize = [this] { FormResize(); };
@@ -153,7 +149,10 @@ void TorbMain::FormActivate() {
     requestRepaint();
     glOwner()->clearInFrame();
 
-    std::string name = firstPanoramaIn(".");
+    // A path on the command line takes the place of the working directory's first panorama.
+    std::string name = startPath.empty() ? firstPanoramaIn(".") : std::string();
+    browser.setPosition(".", name);
+    if (!startPath.empty() && openPanoramaPath(startPath)) sharedGlobals()->barShown = false;
     if (!name.empty()) {
         try {
             universe()->currentProject()->loadPanorama(wideFromUtf8(name));
@@ -191,6 +190,7 @@ void TorbMain::renderFrame() {
     TRenderContext context(0, viewParameters());
     gl->startFrameClock();
     if (sharedGlobals()->playing) universe()->camera->rotate(float(50.0f * gl->elapsedSeconds()), 0);
+    driveHeldKeys();
     TValueInertia::tickAll(gl->elapsedSeconds());
     // Every step above runs on every tick, so time, smoothing and animations go on exactly as
     // they would; only a frame identical to the one on screen is not drawn again. The clock
@@ -427,6 +427,7 @@ void TorbMain::FormMouseWheel(int shift, int wheelDelta, int x, int y) {
 void TorbMain::FormKeyUp(int& key, int shift) {
     (void)shift;
     viewerStatus().inputHandled();
+    keyReleased(key);
     if (key == platform::keyEscape) close();
 }
 

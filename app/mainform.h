@@ -1,6 +1,8 @@
 // The main window: turns the platform's events into calls on the other subsystems.
 #pragma once
+#include <set>
 #include <string>
+#include "app/folderbrowser.h"
 #include "platform/action.h"
 #include "platform/filedialog.h"
 #include "platform/form.h"
@@ -75,6 +77,30 @@ public:
     // standard output and close the window (the start-up benchmark).
     bool exitAfterFirstPanoramaFrame = false;
 
+    // Opening by path, by drop and by stepping through the folder (app/panoramaopening.cpp).
+    // The file or folder named on the command line, opened by the start sequence instead of
+    // the working directory's first panorama; empty for none.
+    std::string startPath;
+    FolderBrowser browser;
+    // Opens a .skl file, or a folder's first one; a failure is shown in the error box.
+    bool openPanoramaPath(const std::string& path);
+    // Loads one file as the open command does and moves the view to its start; false when it
+    // failed (and the error box was shown).
+    bool loadPanoramaFile(const std::string& file);
+    // Opens the next (direction > 0) or previous panorama of the browsed folder.
+    void stepPanorama(int direction);
+    void FormDropFile(const std::string& path);
+
+    // The keyboard beyond the actions' shortcuts (app/viewkeys.cpp).
+    void FormKeyDown(int& key, int shift);
+    void keyReleased(int key);
+    void FormDeactivate();
+    // An arrow or zoom key is held: its pad handler runs on every frame.
+    bool keyHeld() const;
+    void driveHeldKeys();
+    // Keys pressed and not yet released; a key already in it is an automatic repeat.
+    std::set<int> keysDown;
+
 private:
     void loadComponentsFromResource();
     void reportFirstPanoramaFrameAndClose();
@@ -85,7 +111,10 @@ extern TorbMain* orbMain;
 // The application title, and the caption prefix after a panorama was opened.
 extern const char* const applicationTitle;
 
-// The first "*.skl" entry that a search of `directory` returns (no sorting; the extension
+// The caption after a panorama was opened from `name`.
+std::string panoramaCaption(const std::string& name);
+
+// The first "*.skl" entry of `directory` in natural order (app/folderbrowser.h; the extension
 // matched without regard to case), or an empty text when there is none.
 std::string firstPanoramaIn(const std::string& directory);
 

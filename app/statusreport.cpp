@@ -203,6 +203,6 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
     bool settled = !state.playing && form.dragButtons == 0 && !form.ResizeTimer.Enabled() && smoothedValuesSettled() &&
-                   !state.animating && !overlayButtonHeld();
+                   !state.animating && !overlayButtonHeld() && !form.keyHeld();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

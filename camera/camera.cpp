@@ -40,6 +40,11 @@ void TCamera::reset() {
     width = height = 100;
 }
 
+void TCamera::toStartView() {
+    reset();
+    setViewpoint();
+}
+
 void TCamera::setViewpoint(std::optional<TCADVec3> point) {
     fovZoom = true;
     freeLook = true;

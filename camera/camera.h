@@ -8,6 +8,9 @@ class TCamera {
 public:
     TCamera();
     void reset();
+    // The view a panorama opens with: reset, then the viewpoint at the centre. The smoothed
+    // direction and field of view glide there.
+    void toStartView();
     void setViewpoint(std::optional<TCADVec3> point = std::nullopt);
     void rotate(float a, float b);
     void turn(float a, float b);

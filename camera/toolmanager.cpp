@@ -2,8 +2,10 @@
 // shortcut text per tool read from the INI file beside the program.
 #include "camera/toolmanager.h"
 #include <filesystem>
+#include <iostream>
 #include "camera/toolarrow.h"
 #include "platform/inifile.h"
+#include "platform/shortcuttext.h"
 #include "platform/programpath.h"
 
 TToolManager::TToolManager() {
@@ -18,12 +20,36 @@ TToolManager::~TToolManager() {
 
 void TToolManager::loadShortCuts() { loadShortCuts(shortCutsIniPath()); }
 
-void TToolManager::loadShortCuts(const std::string& iniPath) {
+void TToolManager::loadShortCuts(const std::string& iniPath) { loadShortCuts(iniPath, std::cerr); }
+
+void TToolManager::loadShortCuts(const std::string& iniPath, std::ostream& errors) {
     shortCuts.assign(tools.size(), std::string());
+    shortCutValues.assign(tools.size(), 0);
     // The file is the user's own: a line the parser does not understand is skipped and the
-    // shortcuts on the other lines still apply.
+    // shortcuts on the other lines still apply, but it is reported, so that a typing error
+    // does not go unnoticed.
     platform::IniFile ini = platform::IniFile::fromFile(iniPath);
-    for (size_t i = 0; i < tools.size(); ++i) shortCuts[i] = ini.readString("ShortCuts", tools[i]->name(), "");
+    if (ini.errorLine() > 0)
+        errors << "skylumen: " << iniPath << ":" << ini.errorLine()
+               << ": not a section header, an entry or a comment; the line is skipped\n";
+    for (size_t i = 0; i < tools.size(); ++i) {
+        shortCuts[i] = ini.readString("ShortCuts", tools[i]->name(), "");
+        std::string problem;
+        if (!platform::shortCutFromText(shortCuts[i], shortCutValues[i], problem))
+            errors << "skylumen: " << iniPath << ":" << ini.lineOf("ShortCuts", tools[i]->name())
+                   << ": cannot use the shortcut \"" << shortCuts[i] << "\" for " << tools[i]->name() << ": "
+                   << problem << "\n";
+    }
+}
+
+bool TToolManager::selectToolForShortCut(int value) {
+    if (value == 0) return false;
+    for (size_t i = 0; i < tools.size() && i < shortCutValues.size(); ++i)
+        if (shortCutValues[i] == value) {
+            activeTool = tools[i];
+            return true;
+        }
+    return false;
 }
 
 TToolManager* toolManager() {

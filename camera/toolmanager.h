@@ -1,5 +1,6 @@
 // Owns the input tools, knows the active one, and reads a shortcut text per tool from the INI file.
 #pragma once
+#include <iosfwd>
 #include <string>
 #include <vector>
 #include "camera/tool.h"
@@ -12,12 +13,19 @@ public:
     TToolManager& operator=(const TToolManager&) = delete;
     // Reads the shortcut texts from shortCutsIniPath().
     void loadShortCuts();
-    // Reads them from the given INI file: one text per tool, empty when missing.
+    // Reads them from the given INI file: one text per tool, empty when missing. A text that
+    // is not a shortcut (platform/shortcuttext.h), and a line the file's parser did not
+    // understand, are reported on `errors` with the file and line; the other entries apply.
+    void loadShortCuts(const std::string& iniPath, std::ostream& errors);
     void loadShortCuts(const std::string& iniPath);
+    // Makes the tool whose shortcut is `value` the active one; false when no tool has it.
+    bool selectToolForShortCut(int value);
 
     ITool* activeTool = nullptr;
     std::vector<ITool*> tools;
     std::vector<std::string> shortCuts;
+    // The shortcut value of each text (0: none or unusable).
+    std::vector<int> shortCutValues;
 };
 
 TToolManager* toolManager();

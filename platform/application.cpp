@@ -27,6 +27,10 @@ unsigned windowIdOf(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return event.button.windowID;
     case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE: return event.drop.windowID;
     default: return 0;
     }
 }
@@ -104,9 +108,15 @@ void Application::dispatchNativeEvent(const void* nativeEvent) {
         }
 }
 
-void Application::dispatchSafely(const void* event) {
+void Application::dispatchSafely(const void* nativeEvent) {
+    // SDL hands the dropped path over to the receiver, which frees it whatever the handler does.
+    const SDL_Event& event = *static_cast<const SDL_Event*>(nativeEvent);
+    struct DroppedPath {
+        char* text;
+        ~DroppedPath() { SDL_free(text); }
+    } dropped{(event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) ? event.drop.file : nullptr};
     try {
-        dispatchNativeEvent(event);
+        dispatchNativeEvent(nativeEvent);
     } catch (...) {
         showException(std::current_exception());
     }

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
 #include "platform/action.h"
 #include "platform/application.h"
 #include "platform/glwindow.h"
@@ -32,6 +34,16 @@ int translateKey(SDL_Keycode key) {
     case SDLK_UP: return keyUp;
     case SDLK_RIGHT: return keyRight;
     case SDLK_DOWN: return keyDown;
+    case SDLK_PAGEUP: return keyPageUp;
+    case SDLK_PAGEDOWN: return keyPageDown;
+    case SDLK_HOME: return keyHome;
+    case SDLK_END: return keyEnd;
+    case SDLK_KP_PLUS: return keyAdd;
+    case SDLK_KP_MINUS: return keySubtract;
+    // Where + is the shifted = key, the key is reported as '='.
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return keyPlus;
+    case SDLK_MINUS: return keyMinus;
     default: return keyNone;
     }
 }
@@ -50,10 +62,42 @@ bool translateButton(Uint8 button, MouseButton& out) {
     }
 }
 
+// Stores the caption where every X client can read it: WM_NAME and WM_ICON_NAME as STRING
+// (or COMPOUND_TEXT when the text is not Latin-1), which older clients and title searches read,
+// and _NET_WM_NAME as UTF8_STRING for current window managers. SDL stores WM_NAME as
+// UTF8_STRING, a type that the ICCCM does not define.
+void storeCaptionForX(SDL_Window* handle, const std::string& text) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(handle, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    Window window = info.info.x11.window;
+    char* list[1] = {const_cast<char*>(text.c_str())};
+    XTextProperty property{};
+    // A positive result counts characters that had no equivalent; the property is still made.
+    int result = Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property);
+    if (result >= Success) {
+        XSetWMName(display, window, &property);
+        XSetWMIconName(display, window, &property);
+        XFree(property.value);
+    } else {
+        std::fprintf(stderr, "skylumen: cannot store the window title \"%s\" as X text (error %d)\n", text.c_str(),
+                     result);
+    }
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace, bytes,
+                    int(text.size()));
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON_NAME", False), utf8, 8, PropModeReplace,
+                    bytes, int(text.size()));
+    XFlush(display);
+}
+
 }  // namespace
 
 Form::Form(const std::string& text, int clientWidth, int clientHeight)
     : window(std::make_unique<GLWindow>(text, clientWidth, clientHeight, true)), caption(text) {
+    storeCaptionForX(sdlWindow(window), caption);
     application().registerForm(this);
 }
 
@@ -62,6 +106,7 @@ Form::~Form() { application().unregisterForm(this); }
 void Form::setCaption(const std::string& text) {
     caption = text;
     SDL_SetWindowTitle(sdlWindow(window), caption.c_str());
+    storeCaptionForX(sdlWindow(window), caption);
 }
 
 void Form::setBorderStyle(BorderStyle style) {
@@ -206,6 +251,7 @@ void Form::handleNativeEvent(const void* nativeEvent) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (clientPanel) clientPanel->loseFocus();
+            if (OnDeactivate) OnDeactivate();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             close();
@@ -244,6 +290,9 @@ void Form::handleNativeEvent(const void* nativeEvent) {
         OnMouseWheel(shiftFlags(SDL_GetModState()), steps * 120, x, y);
         break;
     }
+    case SDL_DROPFILE:
+        if (OnDropFile && event.drop.file) OnDropFile(event.drop.file);
+        break;
     default:
         break;
     }

@@ -63,6 +63,8 @@ public:
     void setClientPanel(Panel* panel) { clientPanel = panel; }
 
     std::function<void()> OnActivate;
+    // The window lost the keyboard focus: keys held now will not report their release.
+    std::function<void()> OnDeactivate;
     std::function<void(bool& canClose)> OnCloseQuery;
     std::function<void()> OnClose;
     std::function<void(int& key, int shift)> OnKeyDown;
@@ -70,6 +72,8 @@ public:
     std::function<void(int shift, int wheelDelta, int x, int y)> OnMouseWheel;
     std::function<void()> OnPaint;
     std::function<void()> OnResize;
+    // A file or folder was dropped on the window (its local path, UTF-8).
+    std::function<void(const std::string& path)> OnDropFile;
 
     // Handles one native event of this window; for the application's message loop only.
     void handleNativeEvent(const void* event);

@@ -27,11 +27,18 @@ public:
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
 
+    // The number of the line (counted from 1) that holds the entry readString() gives for
+    // `key` in `section`, so that a value the reader cannot use can be reported with it; 0 when
+    // there is no such entry.
+    int lineOf(const std::string& section, const std::string& key) const;
+
 private:
     IniFile() = default;
     // Keyed by lower-case section and key names.
     std::map<std::string, std::map<std::string, std::string>> sections;
     int firstErrorLine = 0;
+    // The text that was parsed, for lineOf().
+    std::string text;
 };
 
 }  // namespace platform

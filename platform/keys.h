@@ -12,13 +12,21 @@ enum KeyCode {
     keyReturn = 13,
     keyEscape = 27,
     keySpace = 32,
+    keyPageUp = 33,
+    keyPageDown = 34,
+    keyEnd = 35,
+    keyHome = 36,
     keyLeft = 37,
     keyUp = 38,
     keyRight = 39,
     keyDown = 40,
     keyDelete = 46,
     keyF = 70,
+    keyAdd = 107,       // + of the keypad
+    keySubtract = 109,  // - of the keypad
     keyF1 = 112,
+    keyPlus = 187,      // the main keyboard's + (or the = key that carries it)
+    keyMinus = 189,     // the main keyboard's -
 };
 
 // Modifier flags of keyboard and mouse events.

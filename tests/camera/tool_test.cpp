@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
@@ -177,6 +178,35 @@ TEST(ToolManager, ShortCutsFromIniIgnoringLetterCase) {
     }
     manager.loadShortCuts(testsupport::makeTempDir() + "/missing.INI");
     EXPECT_EQ(std::vector<std::string>{""}, manager.shortCuts) << "a missing file gives one empty text";
+}
+
+TEST(ToolManager, ReportsUnusableShortCutsWithTheirLine) {
+    struct Case {
+        const char* text;
+        int value;                // the Arrow tool's shortcut value
+        const char* reportPart;   // a part of what goes to the error stream; "" for nothing
+    } cases[] = {
+        {"[ShortCuts]\nArrow=Ctrl+Shift+A\n", 0x4000 | 0x2000 | 'A', ""},
+        {"; comment\n[Other]\nArrow=Ctrl+Foo\n[ShortCuts]\n\n  arrow = Ctrl+Foo\n", 0,
+         ":6: cannot use the shortcut \"Ctrl+Foo\" for Arrow: \"Foo\" is not a key name"},
+        {"[ShortCuts]\nthis line is no entry\nArrow=F2\n", 112 + 1, ":2: not a section header, an entry or a comment"},
+    };
+    for (const Case& c : cases) {
+        TToolManager manager;
+        std::ostringstream errors;
+        std::string path = writeIni(c.text);
+        manager.loadShortCuts(path, errors);
+        ASSERT_EQ(1u, manager.shortCutValues.size());
+        EXPECT_EQ(manager.shortCutValues[0], c.value) << "INI text: " << c.text;
+        if (*c.reportPart) {
+            EXPECT_NE(errors.str().find(path + c.reportPart), std::string::npos)
+                << "INI text: " << c.text << "\nexpected the report to contain: " << path << c.reportPart
+                << "\ngot: " << errors.str();
+        } else {
+            EXPECT_EQ(errors.str(), "") << "INI text: " << c.text;
+        }
+        EXPECT_EQ(manager.selectToolForShortCut(c.value), c.value != 0) << "INI text: " << c.text;
+    }
 }
 
 TEST(ToolManager, LoadShortCutsReadsTheFileBesideTheProgram) {

@@ -270,6 +270,21 @@ def key_up(window, name):
     run(["xdotool", "keyup", name])
 
 
+def xlib_python():
+    """A Python interpreter that has python3-xlib, for helpers such as xdnd_drop.py: this one,
+    or the system's when this one is another installation."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if candidate and subprocess.run([candidate, "-c", "import Xlib"], capture_output=True).returncode == 0:
+            return candidate
+    raise AssertionError("expected a Python with the Xlib module (Debian package python3-xlib), found none")
+
+
+def drop(window, *paths):
+    """Drops files or folders on the window through the XDND protocol (tests/e2e/xdnd_drop.py)."""
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xdnd_drop.py")
+    run([xlib_python(), helper, str(window)] + list(paths))
+
+
 def type_text(text):
     run(["xdotool", "type", "--delay", "20", text])
 
@@ -437,8 +452,9 @@ class Viewer:
     so a failing test never leaves it behind. Its standard output and error are kept in files
     (see output()); it reports its state in a status file of its own (see status())."""
 
-    def __init__(self, program=None, working_dir=None, environment=None):
+    def __init__(self, program=None, working_dir=None, environment=None, arguments_=None):
         self.program = program or arguments().skylumen
+        self.arguments = list(arguments_ or [])
         self.working_dir = working_dir or tempfile.mkdtemp(prefix="skylumen-e2e-")
         self.status_path = os.path.join(tempfile.mkdtemp(prefix="skylumen-status-"), "status")
         self.environment = dict(os.environ)
@@ -457,7 +473,7 @@ class Viewer:
         return False
 
     def start(self):
-        self.process = subprocess.Popen([self.program], cwd=self.working_dir, env=self.environment,
+        self.process = subprocess.Popen([self.program] + self.arguments, cwd=self.working_dir, env=self.environment,
                                         stdout=self._log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                         start_new_session=True)
         return self

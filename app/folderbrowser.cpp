@@ -1,0 +1,52 @@
+// Listing a folder's panoramas and stepping through them.
+#include "app/folderbrowser.h"
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include "core/naturalorder.h"
+#include "core/text.h"
+
+std::vector<std::string> panoramasIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.size() > 4 && asciiLower(name.substr(name.size() - 4)) == ".skl") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == ".") return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+void FolderBrowser::setPosition(const std::string& folder, const std::string& name) {
+    currentFolder = folder.empty() ? "." : folder;
+    currentName = name;
+}
+
+void FolderBrowser::setFile(const std::string& filePath) {
+    std::filesystem::path path(filePath);
+    setPosition(path.parent_path().string(), path.filename().string());
+}
+
+std::string FolderBrowser::step(int direction) {
+    std::vector<std::string> names = panoramasIn(currentFolder);
+    if (names.empty() || direction == 0) return std::string();
+    std::string chosen;
+    if (direction > 0) {
+        // The first name listed after the current one, or the first of all.
+        auto next = std::upper_bound(names.begin(), names.end(), currentName, naturalLess);
+        chosen = next == names.end() ? names.front() : *next;
+    } else {
+        // The last name listed before the current one, or the last of all.
+        auto first = std::lower_bound(names.begin(), names.end(), currentName, naturalLess);
+        chosen = first == names.begin() ? names.back() : *(first - 1);
+    }
+    currentName = chosen;
+    return chosen;
+}

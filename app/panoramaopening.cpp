@@ -1,0 +1,90 @@
+// Opening panoramas by path: the command line's file or folder, a file or folder dropped on
+// the window, and the steps to the next and previous panorama of the browsed folder. Each
+// load goes the way of the open command: load, restore the overlay's textures, caption and
+// status, and the error box for a failure, which leaves the window working.
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include "app/mainform.h"
+#include "app/statusreport.h"
+#include "camera/camera.h"
+#include "core/widepath.h"
+#include "document/universe.h"
+#include "platform/application.h"
+#include "platform/fatalerror.h"
+#include "sgui/sgui.h"
+
+namespace {
+
+std::string noPanoramaText(const std::string& folder) {
+    return "There is no panorama (.skl file) in the folder \"" + folder + "\".";
+}
+
+}  // namespace
+
+bool TorbMain::openPanoramaPath(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        std::string first = firstPanoramaIn(path);
+        browser.setPosition(path, first);
+        if (first.empty()) {
+            platform::application().showError(noPanoramaText(path));
+            return false;
+        }
+        return loadPanoramaFile(joinPath(path, first));
+    }
+    browser.setFile(path);
+    return loadPanoramaFile(path);
+}
+
+bool TorbMain::loadPanoramaFile(const std::string& file) {
+    std::exception_ptr failure;
+    bool loaded = false;
+    try {
+        loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(file));
+    } catch (const platform::FatalError&) {
+        failure = std::current_exception();
+    } catch (const std::exception& error) {
+        // The reason names a face file of the temporary directory; the person needs the panorama's.
+        failure = std::make_exception_ptr(std::runtime_error("Cannot open the panorama \"" + file + "\": " + error.what()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The load released every cached texture, the overlay's included.
+    try {
+        guiManager()->resolveTextures();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (loaded) {
+        if (TCamera* camera = universe()->camera) camera->toStartView();
+        setCaption(panoramaCaption(file));
+        viewerStatus().panoramaOpened(file);
+    }
+    requestRepaint();
+    if (failure) {
+        platform::application().showException(failure);
+        return false;
+    }
+    if (!loaded) {
+        platform::application().showError("Cannot open the panorama \"" + file + "\".");
+        return false;
+    }
+    return true;
+}
+
+void TorbMain::stepPanorama(int direction) {
+    std::string name = browser.step(direction);
+    if (name.empty()) {
+        platform::application().showError(noPanoramaText(browser.folder()));
+        return;
+    }
+    // A file that fails stays the browser's position, so the next step goes on past it.
+    loadPanoramaFile(joinPath(browser.folder(), name));
+}
+
+void TorbMain::FormDropFile(const std::string& path) {
+    viewerStatus().inputHandled();
+    openPanoramaPath(path);
+}
