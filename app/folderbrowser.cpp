@@ -18,12 +18,6 @@ std::vector<std::string> panoramasIn(const std::string& folder) {
     return names;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == ".") return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
 void FolderBrowser::setPosition(const std::string& folder, const std::string& name) {
     currentFolder = folder.empty() ? "." : folder;
     currentName = name;

@@ -9,9 +9,6 @@
 // order (core/naturalorder.h); empty when the folder has none or cannot be read.
 std::vector<std::string> panoramasIn(const std::string& folder);
 
-// `folder` and `name` joined with one '/' ("." stays out: "./a.skl" is shown as "a.skl").
-std::string joinPath(const std::string& folder, const std::string& name);
-
 class FolderBrowser {
 public:
     // Browses `folder`, standing at `name` (which may be empty: before the first entry).

@@ -63,8 +63,15 @@ bool environmentFlag(const char* name) {
 std::string panoramaCaption(const std::string& name) { return std::string(applicationTitle) + " [" + name + "]"; }
 
 std::string firstPanoramaIn(const std::string& directory) {
-    std::vector<std::string> names = panoramasIn(directory);
-    return names.empty() ? std::string() : names.front();
+    // The first ".skl" entry the directory search returns, in the system's order; stepping
+    // through a folder (Page Down) goes in natural order instead.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.size() >= 4 && asciiLower(name.substr(name.size() - 4)) == ".skl") return name;
+    }
+    return std::string();
 }
 
 TorbMain::TorbMain()
@@ -311,6 +318,8 @@ void TorbMain::openCubeExecute() {
             if (!failure) failure = std::current_exception();
         }
         if (loaded) {
+            // Page Down and Page Up go on from the panorama chosen.
+            browser.setFile(path);
             setCaption(panoramaCaption(path));
             viewerStatus().panoramaOpened(path);
         }

@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "app/statusreport.h"
 #include "camera/camera.h"
+#include "core/paths.h"
 #include "core/widepath.h"
 #include "document/universe.h"
 #include "platform/application.h"

@@ -20,7 +20,7 @@
 #include "tools/layoutfiles.h"
 #include "tools/seamcheck.h"
 #include "tools/demoscene.h"
-#include "tools/outputpath.h"
+#include "core/paths.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
 #include "tools/progress.h"

@@ -1,5 +1,6 @@
 // Listing a folder's panoramas in natural order and stepping through them with wrap-around.
 #include "app/folderbrowser.h"
+#include "core/paths.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -24,6 +24,11 @@ def folder_of(*names):
     return folder
 
 
+def first_panorama_in(folder):
+    """The first ".skl" entry of the folder in the order the directory search returns them."""
+    return next(name for name in os.listdir(folder) if name.lower().endswith(".skl"))
+
+
 def caption(window):
     return harness.window_title(window)
 
@@ -57,7 +62,8 @@ class CommandLineTest(unittest.TestCase):
         hostile = os.path.join(CORPUS, "face_is_text.skl")
         cases = [  # argument, panorama expected (None: an error box naming the argument)
             (os.path.join(chosen, "pano10.skl"), os.path.join(chosen, "pano10.skl")),
-            (chosen, os.path.join(chosen, "pano2.skl")),
+            # A folder opens the first ".skl" its directory search returns, as at start-up.
+            (chosen, os.path.join(chosen, first_panorama_in(chosen))),
             (missing, None),
             (hostile, None),
         ]

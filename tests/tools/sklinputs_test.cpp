@@ -17,7 +17,7 @@
 #include "tests/support/image_files.h"
 #include "tests/tools/sklrun.h"
 #include "tools/demoscene.h"
-#include "tools/outputpath.h"
+#include "core/paths.h"
 #include "tools/progress.h"
 
 namespace {
