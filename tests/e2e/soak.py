@@ -194,7 +194,15 @@ class Session:
         button = self.rng.choice([4, 5])
         harness.run(["xdotool", "click", "--repeat", str(self.rng.randrange(1, 6)), str(button)])
 
+    def sync_full_screen(self):
+        """A random click may land on the overlay's full-screen button: take the viewer's word
+        for whether it is full screen."""
+        status = self.viewer.status()
+        if status is not None:
+            self.full_screen = status.full_screen
+
     def toggle_full_screen(self):
+        self.sync_full_screen()
         harness.key(self.window, "f")
         self.full_screen = not self.full_screen
         expected = self.full_screen
@@ -209,13 +217,15 @@ class Session:
         self.loads += 1
 
     def resize(self):
+        self.sync_full_screen()
         if self.full_screen:
             return
         size = (self.rng.randrange(300, 1100), self.rng.randrange(200, 850))
         harness.resize(self.window, *size)
         # The next action picks its point inside the window's size: wait until the window has
         # the new one, or a point picked inside the old, larger size misses the window.
-        self.viewer.wait_status(lambda s: (s.width, s.height) == size or s.dialog or s.error,
+        # A click just before may have switched to full screen, where the size is the screen's.
+        self.viewer.wait_status(lambda s: (s.width, s.height) == size or s.dialog or s.error or s.full_screen,
                                 "the viewer drawing at %dx%d" % size)
 
     def step(self):
@@ -247,6 +257,7 @@ class Session:
     def normalise(self):
         """Windowed, at the check size, after a load of the next panorama, at rest: the fade-in
         has ended and the viewer has stood still long enough to give back what it freed."""
+        self.sync_full_screen()
         if self.full_screen:
             self.toggle_full_screen()
         self.resize_to(CHECK_SIZE)
