@@ -67,7 +67,7 @@ void initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Keep the desktop compositor on: a viewer must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // Windows and contexts are made through X11 (GLX visuals, the display connection's wait),
+    // The viewer's window and context are made through X11 (GLX visuals, the display connection's wait),
     // so no other video driver is tried: without a display, or with one that cannot be
     // reached, start-up fails at once with the reason instead of running with no window.
     // SDL_VIDEODRIVER in the environment still takes precedence over this hint.

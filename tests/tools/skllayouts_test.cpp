@@ -35,7 +35,7 @@ TDecodedImage readPng(const std::string& path) {
     return image;
 }
 
-// The OpenGL specification's table, written out here on its own: the cube-map face (px nx py ny
+// OpenGL's cube-map face selection, written out here on its own: the cube-map face (px nx py ny
 // pz nz) and (s, t) of a direction in the cube map's frame.
 void openglFaceAt(const TCADVec3& r, int& face, double& s, double& t) {
     double ax = std::fabs(r.x), ay = std::fabs(r.y), az = std::fabs(r.z), sc, tc, ma;
