@@ -106,7 +106,8 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     Framebuffer framebuffer(context, request.width, request.height);
     UniverseScope scope;
     SimpleProject* project = universe()->currentProject();
-    if (!project->loadPanorama(wideFromUtf8(path))) throw std::runtime_error(path + ": the viewer cannot read it");
+    // A file the viewer cannot show throws PanoramaError, which names the file and the face.
+    project->loadPanorama(wideFromUtf8(path));
     TCamera* camera = universe()->camera;
     // Looking up or down stops short of the pole, as in the viewer, facing the yaw asked for.
     camera->direction = TCamera::limitElevation(viewDirectionFor(request.yaw, request.pitch),
