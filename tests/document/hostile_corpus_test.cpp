@@ -91,17 +91,19 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
             ASSERT_NO_THROW(project.loadPanorama(path));
             ASSERT_EQ(project.faces.size(), 6u);
             for (const auto& face : project.faces) EXPECT_TRUE(glIsTexture(GLuint(face.second)));
-        } else if (entry.expect == "unchanged") {
-            EXPECT_THROW(project.loadPanorama(path), PanoramaError);
-            EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
-        } else if (entry.expect == "error") {
+        } else if (entry.expect == "unchanged" || entry.expect == "error") {
             try {
                 project.loadPanorama(path);
-                ADD_FAILURE() << "expected the decoder's error";
-            } catch (const std::runtime_error& error) {
-                EXPECT_NE(std::string(error.what()), "");
+                ADD_FAILURE() << "expected the error \"" << entry.message << "\", got a loaded panorama";
+            } catch (const PanoramaError& error) {
+                EXPECT_EQ(std::string(error.what()), entry.message)
+                    << "expected the sentence of the manifest, got the one above";
             }
-            EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
+            if (entry.expect == "unchanged") {
+                EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
+            } else {
+                EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
+            }
         } else {
             FAIL() << "unknown expectation " << entry.expect;
         }
