@@ -4,6 +4,7 @@
 // The panorama files come from SKYLUMEN_BENCH_DATA (a folder with panorama-1024.skl and
 // panorama-2048.skl, written by bench_make_panorama). Run with repetitions and random
 // interleaving (scripts/bench.sh does), so that the two alternate in one process.
+#include <exception>
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 #include <cstdio>
@@ -39,8 +40,10 @@ void viewerOpen(benchmark::State& state) {
     context();
     std::wstring path = wideFromUtf8(panoramaPath(int(state.range(0))));
     for (auto _ : state) {
-        if (!universe()->currentProject()->loadPanorama(path)) {
-            state.SkipWithError("the panorama cannot be read");
+        try {
+            universe()->currentProject()->loadPanorama(path);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
             break;
         }
         glFinish();
