@@ -70,8 +70,13 @@ class ModalInputTest(unittest.TestCase):
             before = viewer.status()
             # Escape would close the viewer and F would make it full screen, if they were
             # queued and handled after the dialog closed.
-            harness.key(window, "Escape")
-            harness.key(window, "f")
+            harness.focus_and_wait(window)
+            harness.key(None, "Escape")
+            harness.key(None, "f")
+            # The keys went to the viewer, not to the dialog: it is still open.
+            status = viewer.status()
+            self.assertTrue(status.dialog and dialog in harness.find_windows(harness.OPEN_DIALOG_TITLE),
+                            "expected the open dialog still open after the keys sent to the viewer, got status %s" % status)
             viewer.cancel_dialog(dialog)
             # Events are handled in order: once a click sent after the cancel is handled,
             # anything queued before it would have been handled too.
