@@ -211,7 +211,12 @@ class Session:
     def resize(self):
         if self.full_screen:
             return
-        harness.resize(self.window, self.rng.randrange(300, 1100), self.rng.randrange(200, 850))
+        size = (self.rng.randrange(300, 1100), self.rng.randrange(200, 850))
+        harness.resize(self.window, *size)
+        # The next action picks its point inside the window's size: wait until the window has
+        # the new one, or a point picked inside the old, larger size misses the window.
+        self.viewer.wait_status(lambda s: (s.width, s.height) == size or s.dialog or s.error,
+                                "the viewer drawing at %dx%d" % size)
 
     def step(self):
         actions = [(self.click, 30), (self.drag, 25), (self.wheel, 15), (self.toggle_full_screen, 4),
