@@ -537,8 +537,10 @@ class Viewer:
         first = screenshot()
         second = screenshot()
         after = self.status()
-        if after.sequence != before.sequence:
-            raise AssertionError("%s: expected no change, got status %s then %s" % (what, before, after))
+        # Only a frame or input changes the picture: the trimmed flag, for one, may turn on
+        # between the two screenshots of a slow machine without anything drawn.
+        if (after.frames, after.input) != (before.frames, before.input):
+            raise AssertionError("%s: expected no frame drawn and no input, got status %s then %s" % (what, before, after))
         left, top, width, height = window_geometry(window)
         if first.region(left, top, width, height, 3) != second.region(left, top, width, height, 3):
             raise AssertionError("%s: expected the same picture twice at rest, got two different ones" % what)
