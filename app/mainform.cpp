@@ -119,10 +119,6 @@ void TorbMain::loadComponentsFromResource() {
     RefreshTimer.setInterval(unsigned(form.number("RefreshTimer", "Interval", 1000)));
     RefreshTimer.setEnabled(form.number("RefreshTimer", "Enabled", 1) != 0);
     RefreshTimer.OnTimer = [this] { RefreshTimerTimer(); };
-    ResizeTimer.Tag = form.number("ResizeTimer", "Tag", 0);
-    ResizeTimer.setEnabled(form.number("ResizeTimer", "Enabled", 1) != 0);
-    ResizeTimer.setInterval(unsigned(form.number("ResizeTimer", "Interval", 1000)));
-    ResizeTimer.OnTimer = [this] { ResizeTimerTimer(); };
 
     OnActivate = [this] { FormActivate(); };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -189,10 +185,6 @@ void TorbMain::setUpGL() {
 }
 
 void TorbMain::renderFrame() {
-    if (ResizeTimer.Enabled()) {
-        reportFrameTick(*this, false, false);
-        return;
-    }
     TMyOpenGL* gl = glOwner();
     TRenderContext context(0, viewParameters());
     gl->startFrameClock();
@@ -262,11 +254,13 @@ void TorbMain::applyViewSize(int width, int height) {
 void TorbMain::ViewResize() { applyViewSize(panel->Width(), panel->Height()); }
 
 void TorbMain::FormResize() {
-    ResizeTimer.setInterval(unsigned(ResizeTimer.Tag));
-    ResizeTimer.setEnabled(true);
+    // The frame of the new size is drawn at once, in the turn that reported the size: until
+    // it is, the window shows what the X server left in the new part (no background, see
+    // platform/glwindow.cpp) or a stretched old frame. Waiting for the resizing to pause would
+    // leave that on screen all through a drag of the window's edge.
+    redrawNeeded = true;
+    renderFrame();
 }
-
-void TorbMain::ResizeTimerTimer() { ResizeTimer.setEnabled(false); }
 
 void TorbMain::RefreshTimerTimer() { panel->Paint(); }
 
@@ -301,11 +295,12 @@ void TorbMain::openCubeExecute() {
     bool loaded = false;
     std::string path;
     try {
-        if (runReportedDialog([this] { return OpenDialog1.Execute(); })) {
+        if (runOpenDialog()) {
             chosen = true;
             path = OpenDialog1.FileName;
             requestRepaint();
-            loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(path));
+            universe()->currentProject()->loadPanorama(wideFromUtf8(path));
+            loaded = true;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -330,11 +325,18 @@ void TorbMain::openCubeExecute() {
     }
     RefreshTimer.setEnabled(true);
     requestRepaint();
-    if (failure) {
-        platform::application().showException(failure);
-    } else if (chosen && !loaded) {
-        platform::application().showError("Cannot open the panorama \"" + path + "\".");
-    }
+    if (failure) platform::application().showException(failure);
+}
+
+bool TorbMain::runOpenDialog() {
+    // The dialog belongs to the viewer's window; while it is open the window keeps painting
+    // and drops its input (platform::Application::whileModal).
+    OpenDialog1.Parent = glWindow ? glWindow->x11Window() : 0;
+    OpenDialog1.WhileWaiting = [] { platform::application().whileModal(); };
+    struct EndModal {
+        ~EndModal() { platform::application().endModal(); }
+    } endModal;
+    return runReportedDialog([this] { return OpenDialog1.Execute(); });
 }
 
 void TorbMain::ViewMouseDown(platform::MouseButton button, int shift, int x, int y) {

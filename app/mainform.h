@@ -35,7 +35,6 @@ public:
     void FormMouseWheel(int shift, int wheelDelta, int x, int y);
     void FormPaint();
     void FormResize();
-    void ResizeTimerTimer();
     void RefreshTimerTimer();
     void fscrToggleExecute();
     void openCubeExecute();
@@ -48,7 +47,6 @@ public:
     platform::Action openCube;
     platform::OpenDialog OpenDialog1;
     platform::Timer RefreshTimer;
-    platform::Timer ResizeTimer;
 
     bool fullScreen = false;
     platform::GLWindow* glWindow = nullptr;
@@ -104,6 +102,8 @@ public:
 private:
     void loadComponentsFromResource();
     void reportFirstPanoramaFrameAndClose();
+    // Runs the open dialog for the viewer's window; true when a file was chosen.
+    bool runOpenDialog();
 };
 
 extern TorbMain* orbMain;

@@ -43,12 +43,10 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     std::exception_ptr failure;
     bool loaded = false;
     try {
-        loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(file));
-    } catch (const platform::FatalError&) {
-        failure = std::current_exception();
-    } catch (const std::exception& error) {
-        // The reason names a face file of the temporary directory; the person needs the panorama's.
-        failure = std::make_exception_ptr(std::runtime_error("Cannot open the panorama \"" + file + "\": " + error.what()));
+        // A file the viewer cannot show throws PanoramaError, whose sentence names the file and
+        // the face; anything else is shown as it is.
+        universe()->currentProject()->loadPanorama(wideFromUtf8(file));
+        loaded = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -66,10 +64,6 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     requestRepaint();
     if (failure) {
         platform::application().showException(failure);
-        return false;
-    }
-    if (!loaded) {
-        platform::application().showError("Cannot open the panorama \"" + file + "\".");
         return false;
     }
     return true;

@@ -202,7 +202,7 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.width = viewParameters()->pixelWidth;
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
-    bool settled = !state.playing && form.dragButtons == 0 && !form.ResizeTimer.Enabled() && smoothedValuesSettled() &&
-                   !state.animating && !overlayButtonHeld() && !form.keyHeld();
+    bool settled = !state.playing && form.dragButtons == 0 && smoothedValuesSettled() && !state.animating &&
+                   !overlayButtonHeld() && !form.keyHeld();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

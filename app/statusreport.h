@@ -12,7 +12,7 @@
 //   faded_in=0|1    shown, and the fade from black has reached full brightness
 //   at_rest=0|1     the frame on screen shows the current state and nothing is about to change
 //                   it: no smoothed value moving, no overlay animation, no held mouse or overlay
-//                   button or arrow/zoom key, no automatic rotation, no pending resize, no dialog or error box
+//                   button or arrow/zoom key, no automatic rotation, no dialog or error box
 //   trimmed=0|1     at rest long enough that the heap freed before was given back
 //   playing=0|1     the automatic rotation runs
 //   animating=0|1   an overlay button is moving to a new place

@@ -42,7 +42,7 @@ TDecodedImage draw(platform::HeadlessFramebuffer& framebuffer, int scale, double
 void load(const std::wstring& path, const FaceFiltering& filtering) {
     SimpleProject* project = universe()->currentProject();
     project->faceFiltering = filtering;
-    if (!project->loadPanorama(path)) throw std::runtime_error("the panorama cannot be read");
+    project->loadPanorama(path);
 }
 
 }  // namespace

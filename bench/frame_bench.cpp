@@ -3,6 +3,7 @@
 // same textures, at 829 x 593 and 1920 x 1080. Both swap on the same shown window and end with
 // glFinish. The viewer's frame is forced (as after an exposure), so it is drawn in full.
 // The panorama comes from SKYLUMEN_BENCH_DATA/panorama-1024.skl.
+#include <exception>
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 #include <unistd.h>
@@ -37,8 +38,10 @@ void setUpViewer() {
     window = new TorbMain();
     platform::application().setMainForm(window);
     window->show();
-    if (!universe()->currentProject()->loadPanorama(wideFromUtf8(panorama))) {
-        std::fprintf(stderr, "cannot read %s\n", panorama.c_str());
+    try {
+        universe()->currentProject()->loadPanorama(wideFromUtf8(panorama));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         std::exit(1);
     }
     guiManager()->resolveTextures();

@@ -8,6 +8,7 @@
 // with panorama-1024.skl and panorama-2048.skl, written by bench_make_panorama). Run with
 // repetitions and random interleaving (scripts/bench.sh does), so that they alternate in one
 // process.
+#include <exception>
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 #include <cstdio>
@@ -45,8 +46,10 @@ void openWith(benchmark::State& state, const FaceFiltering& filtering) {
     SimpleProject* project = universe()->currentProject();
     project->faceFiltering = filtering;
     for (auto _ : state) {
-        if (!project->loadPanorama(path)) {
-            state.SkipWithError("the panorama cannot be read");
+        try {
+            project->loadPanorama(path);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
             break;
         }
         glFinish();

@@ -4,12 +4,16 @@
 #include "document/simpleproject.h"
 #include <GL/gl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
 #include "core/widepath.h"
+#include "document/panoramaerror.h"
 #include "gl/glextensions.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
@@ -29,15 +33,30 @@ SimpleProject::SimpleProject() { setClassName("SimpleProject"); }
 
 SimpleProject::~SimpleProject() { clearFaces(); }
 
-bool SimpleProject::loadPanorama(std::wstring path) {
+void SimpleProject::loadPanorama(std::wstring path) {
     std::string panoramaPath = utf8FromWide(path);
+    std::error_code folderError;
+    if (std::filesystem::is_directory(panoramaPath, folderError)) throw unreadablePanorama(panoramaPath, "it is a folder");
     std::ifstream in(panoramaPath, std::ios::binary);
-    if (!in) return false;
+    if (!in) throw unreadablePanorama(panoramaPath, std::strerror(errno));
 
-    // A file that does not back up its size table is unreadable and leaves the current
-    // panorama as it is.
-    PanoramaSizes sizes;
-    if (!readPanoramaTable(in, sizes)) return false;
+    // A file that does not back up its size table is refused before anything is released, so
+    // the current panorama stays as it is.
+    in.seekg(0, std::ios::end);
+    std::streamoff fileSize = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || fileSize < 0) throw unreadablePanorama(panoramaPath, "it is not a regular file");
+    unsigned char start[panoramaTableBytes] = {};
+    std::streamsize available = 0;
+    if (fileSize > 0) {
+        in.read(reinterpret_cast<char*>(start), panoramaTableBytes);
+        available = in.gcount();
+        in.clear();
+    }
+    PanoramaTable table = panoramaTableOf(start, size_t(available), int64_t(fileSize));
+    if (!table.valid()) throw refusedPanoramaTable(panoramaPath, table);
+    in.seekg(panoramaTableBytes, std::ios::beg);
+    const PanoramaSizes& sizes = table.sizes;
 
     std::string directory = platform::privateTempDir();
     clearFaces();
@@ -46,15 +65,24 @@ bool SimpleProject::loadPanorama(std::wstring path) {
     std::vector<char> buffer(size_t(largestPanoramaImage(sizes)));
     for (int i = 0; i < faceCount; ++i) {
         std::string facePath = directory + "jjj" + std::to_string(i) + ".jpg";
-        extractPanoramaFace(in, sizes[i], buffer, facePath, panoramaPath);
-        int textureName = materialManager().loadPanoramaFace(facePath, faceFiltering);
+        try {
+            extractPanoramaFace(in, sizes[i], buffer, facePath, panoramaPath);
+        } catch (const std::exception& error) {
+            throw unpackFailed(panoramaPath, i, error.what());
+        }
+        int textureName = 0;
+        try {
+            textureName = materialManager().loadPanoramaFace(facePath, faceFiltering);
+        } catch (const std::exception& error) {
+            // The face's bytes are still in the buffer: they tell what the file holds there.
+            throw refusedPanoramaFace(panoramaPath, i, buffer.data(), size_t(sizes[i]), error.what());
+        }
         faces.emplace_back(wideFromUtf8(facePath), textureName);
     }
     // The six faces were decoded one after another into one buffer; with all of them in
     // OpenGL it is no longer needed.
     materialManager().releaseDecodeBuffer();
     fade = 1.0;
-    return true;
 }
 
 void SimpleProject::clearFaces() {

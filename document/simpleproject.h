@@ -10,7 +10,11 @@ class SimpleProject : public TgrControlObject {
 public:
     SimpleProject();
     ~SimpleProject() override;
-    bool loadPanorama(std::wstring path);
+    // Shows the panorama of the ".skl" file `path`. Throws PanoramaError (see
+    // document/panoramaerror.h) when it cannot: a file refused by its size table leaves the
+    // current panorama as it is; a face that cannot be unpacked or decoded leaves fewer than
+    // six faces, which draw nothing.
+    void loadPanorama(std::wstring path);
     void clearFaces();
     void render(TRenderContext* context) override;
 

@@ -74,8 +74,42 @@ void Application::terminate(int code) {
 
 void Application::showError(const std::string& text) {
     if (OnErrorBoxOpen) OnErrorBoxOpen(text);
-    showErrorBox(Title, text, mainForm ? mainForm->glWindow() : nullptr);
+    showErrorBox(Title, text, mainForm ? mainForm->glWindow() : nullptr, [this] { whileModal(); });
+    endModal();
     if (OnErrorBoxClosed) OnErrorBoxClosed();
+}
+
+void Application::whileModal() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (event.type == SDL_QUIT) {
+            // Asked to stop: the request waits until the modal window closed.
+            quitWhileModal = true;
+            continue;
+        }
+        if (event.type != SDL_WINDOWEVENT) continue;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+            dispatchSafely(&event);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Application::endModal() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    if (quitWhileModal) {
+        quitWhileModal = false;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
 }
 
 void Application::showException(std::exception_ptr error) {

@@ -38,6 +38,13 @@ public:
     std::function<void(const std::string& text)> OnErrorBoxOpen;
     std::function<void()> OnErrorBoxClosed;
 
+    // While a modal window of the dialog program is open (the open dialog, the error box): the
+    // forms' exposures and size changes are handled, so the viewer keeps painting, and all
+    // other input is dropped, not queued for later.
+    void whileModal();
+    // When it closed: input that arrived meanwhile is dropped, so nothing is replayed.
+    void endModal();
+
     // For the platform layer: the forms that receive events, and dispatching one event.
     void registerForm(Form* form);
     void unregisterForm(Form* form);
@@ -50,6 +57,7 @@ private:
     Form* mainForm = nullptr;
     bool terminated = false;
     int exitCode = 0;
+    bool quitWhileModal = false;
 };
 
 Application& application();

@@ -1,10 +1,11 @@
-// The open dialog, run as its own program ("skylumen-open-dialog", beside the viewer in the
+// The open dialog and the error box, run as their own program ("skylumen-open-dialog", beside the viewer in the
 // build tree, in the viewer's helper folder when installed):
 // the toolkit, and everything it keeps from one dialog to the next, stays out of the viewer's
 // process, so a long session does not grow with every dialog and a fault in the toolkit
 // cannot take the viewer down. The program writes the chosen path to its standard output and
 // ends with 0, ends with 1 when cancelled, and with another status and a message on its
-// standard error when it cannot show a dialog. The viewer waits for it, as for a modal dialog.
+// standard error when it cannot show a dialog. The viewer waits for it, as for a modal dialog,
+// and keeps its own window painted meanwhile (the caller's WhileWaiting).
 #include "platform/filedialog.h"
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 #include "platform/helperprogram.h"
 
 extern char** environ;
@@ -29,6 +31,9 @@ const size_t outputLimit = 1 << 20;
 std::runtime_error dialogError(const std::string& reason) {
     return std::runtime_error("Cannot show the file dialog: " + reason);
 }
+
+// How long one wait for the program's output lasts before the viewer looks at its own window.
+const int waitTurnMilliseconds = 20;
 
 // Both ends of a pipe, closed when it goes out of scope; close-on-exec, so that only the
 // descriptors the child is given on purpose reach it.
@@ -92,15 +97,17 @@ bool readSome(int source, std::string& text) {
 // pipes' ends: a helper process the toolkit started may hold the pipes open after the
 // program itself ended. Stops early, with `tooLong` set and the program killed, when either
 // text passes the limit.
-int collect(pid_t child, int output, int errors, std::string& outputText, std::string& errorText, bool& tooLong) {
+int collect(pid_t child, int output, int errors, std::string& outputText, std::string& errorText, bool& tooLong,
+            const std::function<void()>& whileWaiting) {
     fcntl(output, F_SETFL, O_NONBLOCK);
     fcntl(errors, F_SETFL, O_NONBLOCK);
     struct pollfd watched[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
     std::string* texts[2] = {&outputText, &errorText};
     tooLong = false;
     while (true) {
+        if (whileWaiting) whileWaiting();
         const bool pipesOpen = watched[0].fd >= 0 || watched[1].fd >= 0;
-        if (pipesOpen && poll(watched, 2, 100) < 0 && errno != EINTR) throw dialogError(std::strerror(errno));
+        if (pipesOpen && poll(watched, 2, waitTurnMilliseconds) < 0 && errno != EINTR) throw dialogError(std::strerror(errno));
         for (int i = 0; i < 2; ++i) {
             if (watched[i].fd >= 0 && watched[i].revents != 0 && !readSome(watched[i].fd, *texts[i])) watched[i].fd = -1;
         }
@@ -109,7 +116,9 @@ int collect(pid_t child, int output, int errors, std::string& outputText, std::s
             kill(child, SIGKILL);
         }
         int status = 0;
-        pid_t ended = waitpid(child, &status, pipesOpen ? WNOHANG : 0);
+        // With the pipes closed the program is about to end; the window still gets its turns.
+        if (!pipesOpen) poll(nullptr, 0, waitTurnMilliseconds);
+        pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended < 0 && errno != EINTR) throw dialogError(std::strerror(errno));
         if (ended == child) {
             // What the program wrote before it ended is still in the pipes.
@@ -128,42 +137,79 @@ std::string lastLine(std::string text) {
     return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
-}  // namespace
+// What the helper program gave: its wait status and both texts.
+struct HelperResult {
+    int status = 0;
+    std::string answer, message;
+};
 
-bool OpenDialog::Execute() {
-    std::string program = Program.empty() ? helperProgramPath(dialogProgramName) : Program;
+// Runs the helper `program` with `options` and waits for it (see collect). `error` makes the
+// exceptions of this use ("Cannot show the file dialog: ...").
+HelperResult runHelper(std::string program, std::vector<std::string> options, const std::function<void()>& whileWaiting,
+                       const std::function<std::runtime_error(const std::string&)>& error) {
+    if (program.empty()) program = helperProgramPath(dialogProgramName);
     if (program.empty() || access(program.c_str(), X_OK) != 0)
-        throw dialogError("its program \"" + (program.empty() ? std::string(dialogProgramName) : program) +
-                          "\" cannot be run.");
+        throw error("its program \"" + (program.empty() ? std::string(dialogProgramName) : program) + "\" cannot be run.");
 
     // The viewer keeps the write end of the program's input open while it waits; when the
     // viewer ends, however it ends, the program sees its input close and cancels.
     Pipe input, output, errors;
     SpawnSettings settings(input.ends[0], output.ends[1], errors.ends[1]);
-    std::string titleOption = "--title", filterOption = "--filter";
-    char* arguments[] = {&program[0], &titleOption[0], &Title[0], &filterOption[0], &Filter[0], nullptr};
+    std::vector<char*> arguments{&program[0]};
+    for (std::string& option : options) arguments.push_back(&option[0]);
+    arguments.push_back(nullptr);
     pid_t child = 0;
-    int spawnError = posix_spawn(&child, program.c_str(), &settings.actions, &settings.attributes, arguments, environ);
-    if (spawnError != 0) throw dialogError(program + ": " + std::strerror(spawnError));
+    int spawnError = posix_spawn(&child, program.c_str(), &settings.actions, &settings.attributes, arguments.data(), environ);
+    if (spawnError != 0) throw error(program + ": " + std::strerror(spawnError));
     input.closeEnd(0);
     output.closeEnd(1);
     errors.closeEnd(1);
 
-    std::string answer, message;
+    HelperResult result;
     bool tooLong = false;
-    int status = collect(child, output.ends[0], errors.ends[0], answer, message, tooLong);
-    if (tooLong) throw dialogError("its program wrote far more than a file name.");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        if (answer.empty()) throw dialogError("its program gave no file name.");
-        FileName = answer;
+    result.status = collect(child, output.ends[0], errors.ends[0], result.answer, result.message, tooLong, whileWaiting);
+    if (tooLong) throw error("its program wrote far more than a file name.");
+    if (WIFSIGNALED(result.status))
+        throw error("its program was ended by signal " + std::to_string(WTERMSIG(result.status)) + ".");
+    return result;
+}
+
+// The failure of a program that ended with a status other than the ones it answers with:
+// its own message, which already says what could not be shown, or the status.
+std::runtime_error helperFailure(const HelperResult& result,
+                                 const std::function<std::runtime_error(const std::string&)>& error) {
+    if (!lastLine(result.message).empty()) return std::runtime_error(lastLine(result.message));
+    return error("its program ended with status " + std::to_string(WEXITSTATUS(result.status)) + ".");
+}
+
+std::vector<std::string> parentOption(unsigned long parent) {
+    if (parent == 0) return {};
+    return {"--parent", std::to_string(parent)};
+}
+
+}  // namespace
+
+bool OpenDialog::Execute() {
+    std::vector<std::string> options{"--title", Title, "--filter", Filter};
+    for (const std::string& option : parentOption(Parent)) options.push_back(option);
+    HelperResult result = runHelper(Program, options, WhileWaiting, dialogError);
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 1) return false;
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) {
+        if (result.answer.empty()) throw dialogError("its program gave no file name.");
+        FileName = result.answer;
         return true;
     }
-    if (WIFSIGNALED(status))
-        throw dialogError("its program was ended by signal " + std::to_string(WTERMSIG(status)) + ".");
-    // The program's own message already says what could not be shown.
-    if (!lastLine(message).empty()) throw std::runtime_error(lastLine(message));
-    throw dialogError("its program ended with status " + std::to_string(WEXITSTATUS(status)) + ".");
+    throw helperFailure(result, dialogError);
+}
+
+void showHelperMessage(const std::string& title, const std::string& text, unsigned long parent,
+                       const std::function<void()>& whileWaiting, const std::string& program) {
+    auto boxError = [](const std::string& reason) { return std::runtime_error("Cannot show the error box: " + reason); };
+    std::vector<std::string> options{"--message", title, text};
+    for (const std::string& option : parentOption(parent)) options.push_back(option);
+    HelperResult result = runHelper(program, options, whileWaiting, boxError);
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) <= 1) return;
+    throw helperFailure(result, boxError);
 }
 
 }  // namespace platform

@@ -100,6 +100,26 @@ GLWindow::GLWindow(const std::string& title, int width, int height, bool hidden)
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (visualId) SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     if (!window) throw FatalError(std::string("Cannot create a window: ") + SDL_GetError());
+    keepBackgroundUnpainted();
+}
+
+void GLWindow::keepBackgroundUnpainted() {
+    // The X server fills the new part of a window that grew with its background before the
+    // viewer draws there; SDL gives the window a white one, which shows as a white band on
+    // every resize. With no background the server leaves the old contents (or black) until
+    // the frame of the new size, which the viewer draws as soon as it hears of the size.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetWindowBackgroundPixmap(info.info.x11.display, info.info.x11.window, None);
+    XFlush(info.info.x11.display);
+}
+
+unsigned long GLWindow::x11Window() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
 }
 
 GLWindow::~GLWindow() {

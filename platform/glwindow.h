@@ -28,10 +28,15 @@ public:
 
     // The window's number among the program's windows (what input events carry).
     unsigned id() const;
+    // The X window under it, 0 when SDL does not draw through X (what helper programs' windows
+    // are made transient for).
+    unsigned long x11Window() const;
     // The SDL window, for the rest of the platform layer only.
     void* nativeHandle() const { return window; }
 
 private:
+    void keepBackgroundUnpainted();
+
     void* window = nullptr;
     std::string error;
     int visualId = 0;

@@ -1,17 +1,23 @@
-// The error box through SDL's simple message box, which needs no initialised video subsystem.
+// The error box through the dialog program (platform/filedialog.cpp), so that it has the same
+// toolkit, fonts and Unicode text as the open dialog.
 #include "platform/messagebox.h"
-#include <SDL.h>
 #include <cstdio>
+#include <exception>
+#include "platform/filedialog.h"
 #include "platform/glwindow.h"
 
 namespace platform {
 
-void showErrorBox(const std::string& title, const std::string& text, GLWindow* parent) {
+void showErrorBox(const std::string& title, const std::string& text, GLWindow* parent,
+                  const std::function<void()>& whileWaiting) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);
-    SDL_Window* owner = parent ? static_cast<SDL_Window*>(parent->nativeHandle()) : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), owner) != 0 && owner)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+    try {
+        showHelperMessage(title, text, parent ? parent->x11Window() : 0, whileWaiting);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), error.what());
+        std::fflush(stderr);
+    }
 }
 
 }  // namespace platform

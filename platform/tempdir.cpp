@@ -65,12 +65,12 @@ std::string privateTempDir() {
     std::string parent = parentDirectory();
     std::string pattern = parent + "/skylumen-XXXXXX";
     // Room for the directory, a separator and the longest known file name.
-    if (pattern.size() + 16 >= PATH_MAX) throw std::runtime_error("temporary directory path too long: " + parent);
+    if (pattern.size() + 16 >= PATH_MAX) throw std::runtime_error("The temporary directory's path is too long: " + parent);
     memcpy(directoryPath, pattern.c_str(), pattern.size() + 1);
     if (!mkdtemp(directoryPath)) {  // mkdtemp makes it with mode 0700
         int error = errno;
         directoryPath[0] = '\0';
-        throw std::runtime_error("cannot create a temporary directory in " + parent + ": " + strerror(error));
+        throw std::runtime_error("Cannot create a temporary directory in " + parent + ": " + strerror(error));
     }
     for (int i = 0; i < knownFileCount; ++i) {
         std::string file = std::string(directoryPath) + "/jjj" + std::to_string(i) + ".jpg";

@@ -4,7 +4,8 @@
   tests/corpus/hostile/*.skl       broken, odd and valid panorama files
   tests/corpus/hostile/manifest.tsv    in loading order, one line a file, tab-separated: the
                                        file, what the viewer must do with it, the colour it
-                                       must show ahead afterwards (red,green,blue or -), why
+                                       must show ahead afterwards (red,green,blue or -), why,
+                                       and the error's sentence for a refused file (- when it loads)
   tests/corpus/seeds/jpeg/*.jpg    small valid and broken JPEG images
 
 What a file must get:
@@ -241,20 +242,33 @@ def main():
     finally:
         shutil.rmtree(work)
 
+    # The sentences of the refused files are kept in the committed manifest, which the tests
+    # read: a rewritten corpus keeps them, and a new refused file needs its sentence added.
+    manifest = os.path.join(output, "hostile", "manifest.tsv")
+    messages = {}
+    if os.path.exists(manifest):
+        with open(manifest, encoding="utf-8") as file:
+            for line in file:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) == 5 and not line.startswith("#"):
+                    messages[fields[0]] = fields[4]
     hostile = os.path.join(output, "hostile")
     seed_dir = os.path.join(output, "seeds", "jpeg")
     for directory in (hostile, seed_dir):
         if os.path.isdir(directory):
             shutil.rmtree(directory)
         os.makedirs(directory)
-    lines = ["# file\texpect\tahead\twhy"]
+    lines = ["# file\texpect\tahead\twhy\tmessage"]
     for case in cases:
         path = os.path.join(hostile, case["file"])
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as file:
             file.write(case["data"])
         ahead = ",".join(str(part) for part in AHEAD[case["ahead"]]) if case["ahead"] else "-"
-        lines.append("\t".join([case["file"], case["expect"], ahead, case["why"]]))
+        message = "-" if case["expect"] == "shown" else messages.get(case["file"], "")
+        if not message:
+            raise SystemExit("%s: add the error's sentence for this refused file to the manifest" % case["file"])
+        lines.append("\t".join([case["file"], case["expect"], ahead, case["why"], message]))
     with open(os.path.join(hostile, "manifest.tsv"), "w", encoding="utf-8") as file:
         file.write("\n".join(lines) + "\n")
     for name, data in seeds.items():

@@ -33,8 +33,8 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     // The viewer's own pixel format, so the view is drawn as the viewer draws it.
     platform::HeadlessFramebuffer framebuffer(context, request.width, request.height, platform::PixelFormat());
     UniverseScope scope;
-    if (!universe()->currentProject()->loadPanorama(wideFromUtf8(path)))
-        throw std::runtime_error(path + ": the viewer cannot read it");
+    // A file the viewer cannot show throws PanoramaError, which names the file and the face.
+    universe()->currentProject()->loadPanorama(wideFromUtf8(path));
     return drawPanoramaView(request);
 }
 

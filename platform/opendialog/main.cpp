@@ -1,12 +1,17 @@
-// The open dialog program: a GTK3 file chooser that the viewer runs as its own process (see
-// platform/filedialog.cpp for why), in the viewer's working directory.
-// Arguments: --title TEXT --filter "caption|pattern|caption|pattern..." (a pattern may list
+// The viewer's dialog program: a GTK3 file chooser, or an error box, that the viewer runs as its
+// own process (see platform/filedialog.cpp for why), in the viewer's working directory.
+// File chooser: --title TEXT --filter "caption|pattern|caption|pattern..." (a pattern may list
 // several globs split by ';'). Writes the chosen file's full path to its standard output and
-// ends with 0; ends with 1 when cancelled; ends with 2 and a message on its standard error
-// when it cannot show a dialog. When its standard input closes (the viewer ended), it cancels.
+// ends with 0; ends with 1 when cancelled.
+// Error box: --message TITLE TEXT. Ends with 0 when closed.
+// Both take --parent XID: the viewer's X window, which the dialog is transient for and centred
+// on. Either ends with 2 and a message on its standard error when it cannot show its window.
+// When its standard input closes (the viewer ended), the window closes as if cancelled.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <glib-unix.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +50,40 @@ gboolean onViewerGone(gint, GIOCondition, gpointer dialog) {
     return G_SOURCE_REMOVE;
 }
 
+// Makes `dialog` a dialog of the viewer's window `parent` (an X window of another process): a
+// dialog window without minimise and maximise, kept above the viewer by the window manager,
+// and centred on it. Without a parent it is kept above everything instead, full screen or not.
+void attachToViewer(GtkWidget* dialog, unsigned long parent) {
+    GtkWindow* window = GTK_WINDOW(dialog);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_modal(window, TRUE);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* viewer = nullptr;
+    if (parent != 0 && GDK_IS_X11_DISPLAY(display)) {
+        gdk_x11_display_error_trap_push(display);
+        viewer = gdk_x11_window_foreign_new_for_display(display, Window(parent));
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    if (!viewer) {
+        gtk_window_set_keep_above(window, TRUE);
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        return;
+    }
+    gtk_widget_realize(dialog);
+    GdkWindow* own = gtk_widget_get_window(dialog);
+    gdk_window_set_transient_for(own, viewer);
+    gdk_window_set_functions(own, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE));
+    // GTK centres only on a parent of its own process: place the dialog by the viewer's frame.
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_origin(viewer, &x, &y);
+    width = gdk_window_get_width(viewer);
+    height = gdk_window_get_height(viewer);
+    int ownWidth = 0, ownHeight = 0;
+    gtk_window_get_size(window, &ownWidth, &ownHeight);
+    gtk_window_move(window, x + (width - ownWidth) / 2, y + (height - ownHeight) / 2);
+    g_object_unref(viewer);
+}
+
 int fail(const char* message) {
     std::fprintf(stderr, "%s\n", message);
     return exitFailed;
@@ -52,32 +91,53 @@ int fail(const char* message) {
 
 }  // namespace
 
+// The error box: `text` under `title` with one button that closes it.
+int showMessage(const std::string& title, const std::string& text, unsigned long parent) {
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    attachToViewer(box, parent);
+    g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, box);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    return exitChosen;
+}
+
 int main(int argc, char** argv) {
-    std::string title = "Open", filter;
+    std::string title = "Open", filter, messageTitle, messageText;
+    bool message = false;
+    unsigned long parent = 0;
+    const char* const usage =
+        "usage: skylumen-open-dialog [--title TEXT] [--filter CAPTION|PATTERN...] [--parent XID]\n"
+        "       skylumen-open-dialog --message TITLE TEXT [--parent XID]";
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--title") == 0 && hasValue) title = argv[++i];
         else if (std::strcmp(argv[i], "--filter") == 0 && hasValue) filter = argv[++i];
-        else return fail("usage: skylumen-open-dialog [--title TEXT] [--filter CAPTION|PATTERN...]");
+        else if (std::strcmp(argv[i], "--parent") == 0 && hasValue) parent = std::strtoul(argv[++i], nullptr, 0);
+        else if (std::strcmp(argv[i], "--message") == 0 && i + 2 < argc) {
+            message = true;
+            messageTitle = argv[++i];
+            messageText = argv[++i];
+        } else return fail(usage);
     }
     // The same fixed captions and number formats as the viewer, whatever the user's locale.
     gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr)) return fail("Cannot show the file dialog: the display cannot be opened.");
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail(message ? "Cannot show the error box: the display cannot be opened."
+                            : "Cannot show the file dialog: the display cannot be opened.");
+    if (message) return showMessage(messageTitle, messageText, parent);
 
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    // The viewer's window belongs to another process and cannot be the dialog's parent: keep
-    // the dialog above it instead, full screen or not.
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     addFilters(chooser, filter);
     gchar* folder = g_get_current_dir();
     gtk_file_chooser_set_current_folder(chooser, folder);
     g_free(folder);
+    attachToViewer(dialog, parent);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);
-
     int status = exitCancelled;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(chooser)) {

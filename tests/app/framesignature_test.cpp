@@ -195,7 +195,7 @@ TEST_F(SkippedFrameTest, TheFirstPanoramaFrameIsDrawnWithBaseLevelsThenTheChains
     std::string file = testsupport::makeTempDir() + "/chains.skl";
     fixtures::writeFile(file, panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
     SimpleProject* project = universe()->currentProject();
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(file)));
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(file)));
     ASSERT_EQ(project->faces.size(), 6u);
     ASSERT_EQ(materialManager().facesAwaitingChains.size(), 6u) << "every face awaits its chain after the load";
 

@@ -73,9 +73,6 @@ TEST_F(MainFormTest, ComponentsComeFromTheFormResource) {
     EXPECT_EQ(window->OpenDialog1.Filter, "*.skl|*.skl");
     EXPECT_EQ(window->RefreshTimer.Interval(), 12u);
     EXPECT_TRUE(window->RefreshTimer.Enabled());
-    EXPECT_EQ(window->ResizeTimer.Tag, 100);
-    EXPECT_EQ(window->ResizeTimer.Interval(), 100u);
-    EXPECT_FALSE(window->ResizeTimer.Enabled());
     EXPECT_FALSE(window->fullScreen);
 }
 
@@ -110,21 +107,21 @@ TEST_F(MainFormTest, RepeatedActivationDoesNotRunTheStartSequenceAgain) {
     EXPECT_EQ(guiManager()->elements.size(), elements) << "the control bar was built again";
 }
 
-TEST_F(MainFormTest, NoFrameDuringTheResizePauseAndRepeatedResizesDoNotProlongIt) {
-    window->FormResize();
-    ASSERT_TRUE(window->ResizeTimer.Enabled());
-    uint32_t due = window->ResizeTimer.dueTick();
-    window->FormResize();
-    EXPECT_EQ(window->ResizeTimer.dueTick(), due) << "a further size change prolonged the pause";
-
+TEST_F(MainFormTest, ANewSizeIsDrawnAtOnce) {
+    // The view is redrawn at the new size in the turn that reported it, every time.
     TMyOpenGL* gl = glOwner();
-    gl->tickNow = gl->tickPrevious = 5;
-    window->renderFrame();
-    EXPECT_EQ(gl->tickNow, 5u) << "the frame clock moved during the pause";
-    EXPECT_FALSE(gl->isInFrame());
-
-    window->ResizeTimerTimer();
-    EXPECT_FALSE(window->ResizeTimer.Enabled());
+    for (int size : {300, 420}) {
+        window->applyViewSize(size, size - 100);
+        gl->tickNow = gl->tickPrevious = 5;
+        window->FormResize();
+        EXPECT_NE(gl->tickNow, 5u) << "expected a frame drawn at " << size << " x " << size - 100 << ", got none";
+        EXPECT_FALSE(window->redrawNeeded) << "the frame of the new size was not swapped";
+        EXPECT_FALSE(gl->isInFrame());
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], size);
+        EXPECT_EQ(viewport[3], size - 100);
+    }
 }
 
 TEST_F(MainFormTest, RequestRepaintDrawsOnlyWhenNeitherTheTimerNorAFrameWill) {

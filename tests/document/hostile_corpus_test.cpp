@@ -1,6 +1,6 @@
 // Hostile panorama files and long sessions: every file of the committed hostile corpus gets
-// the behaviour its manifest names (loaded, refused with nothing changed, or the decoder's
-// error with fewer than six faces), and many loads of two panoramas in one process keep the
+// the behaviour its manifest names (loaded, refused with nothing changed, or refused with fewer
+// than six faces; a refusal with the manifest's sentence), and many loads of two panoramas in one process keep the
 // number of textures, the face files and the resident memory flat. Real OpenGL context.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "core/widepath.h"
+#include "document/panoramaerror.h"
 #include "document/simpleproject.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
@@ -33,7 +34,7 @@ constexpr bool residentMemoryIsMeaningful = true;
 const fs::path corpusDirectory = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "hostile";
 
 struct CorpusEntry {
-    std::string file, expect, why;
+    std::string file, expect, why, message;  // message: the error's sentence, "-" when it loads
 };
 
 std::vector<CorpusEntry> readManifest() {
@@ -48,7 +49,8 @@ std::vector<CorpusEntry> readManifest() {
         std::getline(fields, entry.file, '\t');
         std::getline(fields, entry.expect, '\t');
         std::getline(fields, ahead, '\t');
-        std::getline(fields, entry.why);
+        std::getline(fields, entry.why, '\t');
+        std::getline(fields, entry.message);
         entries.push_back(entry);
     }
     return entries;
@@ -86,20 +88,22 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
         std::wstring path = wideFromUtf8((corpusDirectory / entry.file).string());
         auto before = project.faces;
         if (entry.expect == "shown") {
-            ASSERT_TRUE(project.loadPanorama(path));
+            ASSERT_NO_THROW(project.loadPanorama(path));
             ASSERT_EQ(project.faces.size(), 6u);
             for (const auto& face : project.faces) EXPECT_TRUE(glIsTexture(GLuint(face.second)));
-        } else if (entry.expect == "unchanged") {
-            EXPECT_FALSE(project.loadPanorama(path));
-            EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
-        } else if (entry.expect == "error") {
+        } else if (entry.expect == "unchanged" || entry.expect == "error") {
             try {
                 project.loadPanorama(path);
-                ADD_FAILURE() << "expected the decoder's error";
-            } catch (const std::runtime_error& error) {
-                EXPECT_NE(std::string(error.what()), "");
+                ADD_FAILURE() << "expected the error \"" << entry.message << "\", got a loaded panorama";
+            } catch (const PanoramaError& error) {
+                EXPECT_EQ(std::string(error.what()), entry.message)
+                    << "expected the sentence of the manifest, got the one above";
             }
-            EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
+            if (entry.expect == "unchanged") {
+                EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
+            } else {
+                EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
+            }
         } else {
             FAIL() << "unknown expectation " << entry.expect;
         }
@@ -123,7 +127,7 @@ TEST(LoadLoop, TwoHundredLoadsKeepTexturesFaceFilesAndMemoryFlat) {
     int texturesAfterWarmUp = -1;
     long memoryAfterWarmUp = 0;
     for (int load = 0; load < loads; ++load) {
-        ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panoramas[load % 2]))) << "load " << load;
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panoramas[load % 2]))) << "load " << load;
         ASSERT_EQ(project.faces.size(), 6u);
         ASSERT_EQ(filesInPrivateDir().size(), 6u) << "load " << load;
         if (load == warmUp) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include "core/widepath.h"
+#include "document/panoramaerror.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
@@ -50,7 +51,7 @@ TEST_F(SimpleProjectLoading, WritesEachImageToItsFaceFileAndMakesItsTexture) {
     // Bytes after the sixth image are not read.
     writeFile(panorama, panoramaBytes(faces) + "trailing bytes");
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     ASSERT_EQ(project.faces.size(), 6u);
     EXPECT_EQ(project.fade, 1.0);
     for (int i = 0; i < 6; ++i) {
@@ -79,7 +80,7 @@ TEST_F(SimpleProjectLoading, LaysOutTheBytesOfTheTableExample) {
 
 TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFilesFirst) {
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     std::vector<GLuint> firstTextures;
     for (auto& face : project.faces) firstTextures.push_back(GLuint(face.second));
 
@@ -98,8 +99,8 @@ TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFilesFirst) 
     for (GLuint texture : firstTextures) EXPECT_FALSE(glIsTexture(texture)) << "texture " << texture << " of the first panorama";
 
     // A good second load: six faces again, and never more than six files.
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     EXPECT_EQ(project.faces.size(), 6u);
     EXPECT_EQ(filesInPrivateDir(),
               (std::set<std::string>{"jjj0.jpg", "jjj1.jpg", "jjj2.jpg", "jjj3.jpg", "jjj4.jpg", "jjj5.jpg"}));
@@ -107,7 +108,7 @@ TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFilesFirst) 
 
 TEST_F(SimpleProjectLoading, ClearFacesDeletesFilesAndTexturesAndGoesBlack) {
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     auto loaded = project.faces;
     fs::remove(facePath(4));  // a face file that is already gone is skipped
     project.clearFaces();
@@ -119,7 +120,7 @@ TEST_F(SimpleProjectLoading, ClearFacesDeletesFilesAndTexturesAndGoesBlack) {
     }
     {
         SimpleProject destroyed;
-        ASSERT_TRUE(destroyed.loadPanorama(wideFromUtf8(panorama)));
+        ASSERT_NO_THROW(destroyed.loadPanorama(wideFromUtf8(panorama)));
     }
     EXPECT_TRUE(filesInPrivateDir().empty()) << "the destructor deletes the face files";
 }
@@ -129,6 +130,7 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
     struct Case {
         const char* name;
         std::string bytes;
+        std::string expected;  // the error's sentence
     };
     std::string sixImages;
     for (auto& face : faces) sixImages += face;
@@ -139,23 +141,44 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
         sizes[index] = size;
         return sizes;
     };
+    // Thousands are grouped with commas in the sentences.
+    auto withCommas = [](int64_t number) {
+        std::string digits = std::to_string(number), text;
+        for (size_t i = 0; i < digits.size(); ++i) text += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + digits.substr(i, 1);
+        return text;
+    };
+    const std::string imageBytes = withCommas(int64_t(sixImages.size()));
     const Case cases[] = {
-        {"empty file", ""},
-        {"shorter than the table", std::string(23, '\0')},
-        {"negative size", tableThen(withSize(3, -5), sixImages)},
-        {"last image runs past the end", tableThen(withSize(5, realSizes[5] + 1), sixImages)},
-        {"first image runs past the end", tableThen(withSize(0, int32_t(sixImages.size()) + 1), sixImages)},
-        {"sizes add up past 2^31", tableThen({big, big, 2, 0, 0, 0}, sixImages)},
-        {"six largest sizes", tableThen({big, big, big, big, big, big}, sixImages)},
+        {"empty file", "", "bad.skl: the file is empty"},
+        {"shorter than the table", std::string(23, '\0'), "bad.skl: the file ends after 23 bytes, inside its size table of 24 bytes"},
+        {"negative size", tableThen(withSize(3, -5), sixImages), "bad.skl: the size table gives face 3 (left) a negative size (-5 bytes)"},
+        {"last image runs past the end", tableThen(withSize(5, realSizes[5] + 1), sixImages),
+         "bad.skl: the size table promises " + withCommas(realSizes[5] + 1) + " bytes for face 5 (down) but the file ends after " +
+             withCommas(realSizes[5])},
+        {"first image runs past the end", tableThen(withSize(0, 3000000), sixImages),
+         "bad.skl: the size table promises 3,000,000 bytes for face 0 (behind) but the file ends after " + imageBytes},
+        {"sizes add up past 2^31", tableThen({big, big, 2, 0, 0, 0}, sixImages),
+         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes},
+        {"six largest sizes", tableThen({big, big, big, big, big, big}, sixImages),
+         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes},
+    };
+    // The sentence the loader's error carries for `file`, or a note that it gave none.
+    auto errorOf = [](SimpleProject& loader, const std::string& file) -> std::string {
+        try {
+            loader.loadPanorama(wideFromUtf8(file));
+        } catch (const PanoramaError& error) {
+            return error.what();
+        }
+        return "(no error)";
     };
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     auto loaded = project.faces;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bad = directory + "bad.skl";
         writeFile(bad, c.bytes);
-        EXPECT_FALSE(project.loadPanorama(wideFromUtf8(bad)));
+        EXPECT_EQ(errorOf(project, bad), c.expected);
         EXPECT_EQ(project.faces, loaded) << "the previous panorama must stay";
         EXPECT_EQ(project.fade, 1.0);
         for (int i = 0; i < 6; ++i) {
@@ -163,15 +186,17 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
             EXPECT_TRUE(glIsTexture(GLuint(loaded[i].second))) << "texture of face " << i;
         }
     }
-    EXPECT_FALSE(project.loadPanorama(wideFromUtf8(directory + "missing.skl")));
-    EXPECT_FALSE(project.loadPanorama(wideFromUtf8(directory)));  // a directory is no panorama
+    EXPECT_EQ(errorOf(project, directory + "missing.skl"), "missing.skl: the file cannot be read (No such file or directory)");
+    // A folder is no panorama.
+    std::string folderName = std::filesystem::path(directory).parent_path().filename().string();
+    EXPECT_EQ(errorOf(project, directory), folderName + ": the file cannot be read (it is a folder)");
     EXPECT_EQ(project.faces, loaded);
 }
 
 TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {
     // The images end exactly at the end of the file: accepted.
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     // All sizes 0: the table is consistent, but an empty face is not a decodable image.
     std::string empty = directory + "empty-faces.skl";
     writeFile(empty, tableThen({0, 0, 0, 0, 0, 0}, ""));
@@ -185,7 +210,7 @@ TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
     writeFile(path, panoramaBytes(faces));
     std::wstring wide = L"\u00FCber \u5168\u666F \U0001F304.skl";
     SimpleProject project;
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(directory) + wide));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(directory) + wide));
     EXPECT_EQ(project.faces.size(), 6u);
 }
 
@@ -201,7 +226,7 @@ TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
     }
     fs::remove(facePath(0));
     EXPECT_TRUE(project.faces.empty());
-    ASSERT_TRUE(project.loadPanorama(wideFromUtf8(panorama)));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
 }
 
 TEST(PrivateTempDir, IsPrivateAndInTheTemporaryDirectory) {

@@ -9,6 +9,7 @@
 #include "core/cubefaces.h"
 #include "core/valueinertia.h"
 #include "core/widepath.h"
+#include "document/panoramaerror.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
 #include "platform/tempdir.h"
@@ -126,7 +127,7 @@ TEST_F(UniverseTest, TheFirstProjectResetsTheCameraAndBindsTheFade) {
 }
 
 TEST_F(UniverseTest, EachFaceShowsAtItsPlaceUprightAndUnmirrored) {
-    ASSERT_TRUE(universe()->currentProject()->loadPanorama(wideFromUtf8(first)));
+    ASSERT_NO_THROW(universe()->currentProject()->loadPanorama(wideFromUtf8(first)));
     struct View {
         int face;
         TCADVec3 forward, up;
@@ -161,7 +162,7 @@ TEST_F(UniverseTest, EachFaceShowsAtItsPlaceUprightAndUnmirrored) {
 
 TEST_F(UniverseTest, TheFirstPanoramaFadesInAndAHalfFadeHalvesTheBrightness) {
     SimpleProject* project = universe()->currentProject();
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(first)));
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(first)));
     Rgb full = faceColours[1];
     // Time constant 1 s: a quarter second closes a quarter of the gap from black.
     Screen screen = frame(0.25);
@@ -181,7 +182,7 @@ TEST_F(UniverseTest, TheFirstPanoramaFadesInAndAHalfFadeHalvesTheBrightness) {
 
 TEST_F(UniverseTest, ASecondPanoramaIsAtFullBrightnessAtOnceAndKeepsTheCamera) {
     SimpleProject* project = universe()->currentProject();
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(first)));
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(first)));
     look({1, 0, 0});
     frame(10.0);
     TCamera* camera = universe()->camera;
@@ -189,7 +190,7 @@ TEST_F(UniverseTest, ASecondPanoramaIsAtFullBrightnessAtOnceAndKeepsTheCamera) {
     frame(10.0);
     double zoomed = camera->fov;
 
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(second)));
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(second)));
     Screen screen = frame(0.012);
     EXPECT_EQ(universe()->project, project);
     EXPECT_EQ(universe()->camera, camera);
@@ -201,11 +202,11 @@ TEST_F(UniverseTest, ASecondPanoramaIsAtFullBrightnessAtOnceAndKeepsTheCamera) {
 
 TEST_F(UniverseTest, ABrokenTableKeepsThePanoramaAndABadFaceLeavesNothingDrawn) {
     SimpleProject* project = universe()->currentProject();
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(first)));
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(first)));
     frame(10.0);
     std::string broken = directory + "broken.skl";
     writeFile(broken, tableThen({1000, 1000, 1000, 1000, 1000, 1000}, "short"));
-    EXPECT_FALSE(project->loadPanorama(wideFromUtf8(broken)));
+    EXPECT_THROW(project->loadPanorama(wideFromUtf8(broken)), PanoramaError);
     Screen screen = frame(0.012);
     EXPECT_TRUE(near(screen.at(100, 100), faceColours[1], 12)) << "the previous panorama is still drawn";
 
@@ -241,7 +242,7 @@ TEST_F(UniverseTest, SetsTheTwoLightsAfterTheView) {
 }
 
 TEST_F(UniverseTest, DestructionRemovesFacesAndResetsTheProcessWideObjects) {
-    ASSERT_TRUE(universe()->currentProject()->loadPanorama(wideFromUtf8(first)));
+    ASSERT_NO_THROW(universe()->currentProject()->loadPanorama(wideFromUtf8(first)));
     std::string face0 = platform::privateTempDir() + "jjj0.jpg";
     ASSERT_TRUE(std::filesystem::exists(face0));
     TSimpleGUIManager* manager = guiManager();

@@ -547,8 +547,8 @@ class Viewer:
                                 what, timeout)
 
     def still(self, window, what):
-        """Two screenshots of the window at rest with no status change between them (no frame
-        drawn, no input): the first, for checks of a still picture. Fails when they differ."""
+        """Two screenshots of the window at rest with no frame drawn and no input between them:
+        the first, for checks of a still picture. Fails when they differ."""
         before = self.wait_rest(what)
         first = screenshot()
         second = screenshot()

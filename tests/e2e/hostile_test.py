@@ -27,9 +27,9 @@ def read_manifest():
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
                 continue
-            name, expect, ahead, why = line.split("\t")
+            name, expect, ahead, why, message = line.split("\t")
             colour = tuple(int(part) for part in ahead.split(",")) if ahead != "-" else None
-            entries.append((name, expect, colour, why))
+            entries.append((name, expect, colour, why, message))
     return entries
 
 
@@ -116,7 +116,7 @@ class HostileCorpusTest(unittest.TestCase):
         if "HOSTILE_FROM" not in os.environ and "HOSTILE_LIMIT" not in os.environ:
             self.assertGreaterEqual(len(entries), 30)
         showing = BLACK
-        for name, expect, colour, why in entries:
+        for name, expect, colour, why, message in entries:
             what = "%s (%s, %s)" % (name, why, expect)
             try:
                 self.viewer.open_file(self.window, os.path.join(CORPUS, name))
@@ -125,9 +125,10 @@ class HostileCorpusTest(unittest.TestCase):
                 self.fail("%s: %s" % (what, error))
             path = os.path.join(CORPUS, name)
             if expect in ("error", "unchanged"):
-                # A refused file is reported too ("Cannot open the panorama"), but keeps the picture.
+                # A file refused by its size table keeps the picture; either refusal is
+                # reported in the error box with the sentence that names the file and the face.
                 text = self.viewer.dismiss_error_box()
-                self.assertTrue(text, "%s: an error box without text" % what)
+                self.assertEqual(text, message, "%s: expected the error %r, got %r" % (what, message, text))
                 if expect == "error":
                     showing = BLACK
             elif expect == "shown":

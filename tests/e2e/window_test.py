@@ -222,8 +222,10 @@ class OpenCommandTest(unittest.TestCase):
             file.write(b"too short")
         self.viewer.open_file(self.window, path)
         text = self.viewer.dismiss_error_box()
-        self.assertIn(path, text, "the error box names the file")
-        self.assertIn(path, self.viewer.output(), "the error names the file")
+        # The sentence names the file by its name, as the user chose it.
+        expected = "short.skl: the file ends after 9 bytes, inside its size table of 24 bytes"
+        self.assertEqual(text, expected, "the error box: expected %r, got %r" % (expected, text))
+        self.assertIn(expected, self.viewer.output(), "the error on standard error")
         self.assertTrue(harness.window_title(self.window).startswith(DESIGN_CAPTION_PREFIX), "caption kept")
         harness.key(self.window, "Escape")
         self.assertEqual(self.viewer.wait_exit(), 0)

@@ -1,6 +1,6 @@
-// The open dialog's side in the viewer: how it runs the dialog program and reads its answer
-// (stand-in programs written by the test give each kind of answer), and the real dialog
-// program's failure when no display can be opened.
+// The dialog program's side in the viewer: how it runs the program for the open dialog and the
+// error box and reads its answer (stand-in programs written by the test give each kind of
+// answer), and the real program's failure when no display can be opened.
 #include "platform/filedialog.h"
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -95,6 +95,62 @@ TEST(OpenDialog, GivesTitleAndFilterAsTheyAreAndRunsInTheWorkingDirectory) {
     EXPECT_EQ(readFile(record), expected);
 }
 
+// The parent window goes to the program as --parent, and the caller's WhileWaiting runs while
+// the program is open (it is how the viewer keeps its window painted).
+TEST(OpenDialog, GivesTheParentWindowAndCallsWhileWaitingUntilTheProgramEnds) {
+    const std::string directory = testsupport::makeTempDir();
+    const std::string record = directory + "/arguments";
+    platform::OpenDialog dialog;
+    dialog.Title = "Open";
+    dialog.Filter = "*.skl|*.skl";
+    dialog.Parent = 0x2a00007;
+    int turns = 0;
+    // The program runs until the third call of WhileWaiting makes the release file.
+    const std::string release = directory + "/release";
+    dialog.Program = writeProgram(directory, "record",
+                                  "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + record +
+                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.01; done; exit 1");
+    dialog.WhileWaiting = [&turns, &release] {
+        if (++turns == 3) std::ofstream(release) << "go";
+    };
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(readFile(record), "--title\nOpen\n--filter\n*.skl|*.skl\n--parent\n" + std::to_string(0x2a00007) + "\n");
+    EXPECT_GE(turns, 3) << "expected WhileWaiting called until the program ended, got " << turns << " calls";
+}
+
+struct MessageAnswer {
+    const char* name;
+    const char* body;
+    const char* error;  // the exception's message; null when the box counts as shown
+};
+
+// The error box through the same program: --message TITLE TEXT [--parent XID]; it ends with 0
+// (or 1) when closed, and its failures come back as "Cannot show the error box: ...".
+TEST(ErrorBox, RunsTheDialogProgramWithTheMessageAndReadsItsAnswer) {
+    const std::string directory = testsupport::makeTempDir();
+    const std::string record = directory + "/arguments";
+    const std::string recordArguments =
+        "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + record + "'; ";
+    const MessageAnswer answers[] = {
+        {"closed", "exit 0", nullptr},
+        {"closed by its window", "exit 1", nullptr},
+        {"failed", "echo 'Cannot show the error box: no screen.' >&2; exit 2", "Cannot show the error box: no screen."},
+        {"silent failure", "exit 3", "Cannot show the error box: its program ended with status 3."},
+        {"killed", "kill -9 $$", "Cannot show the error box: its program was ended by signal 9."},
+    };
+    for (const MessageAnswer& answer : answers) {
+        const std::string program = writeProgram(directory, "box", recordArguments + answer.body);
+        std::string got = "no error";
+        try {
+            platform::showHelperMessage("Skylumen", "hall.skl: face 3 (left) is empty", 77, nullptr, program);
+        } catch (const std::runtime_error& error) {
+            got = error.what();
+        }
+        EXPECT_EQ(got, answer.error ? answer.error : "no error") << answer.name;
+        EXPECT_EQ(readFile(record), "--message\nSkylumen\nhall.skl: face 3 (left) is empty\n--parent\n77\n") << answer.name;
+    }
+}
+
 // A process the dialog program started may keep its output open after the program ended: the
 // answer counts when the program ends, not when the last holder lets go of the pipe.
 TEST(OpenDialog, AnswersWhenTheProgramEndsThoughAProcessItStartedHoldsItsOutput) {
@@ -143,6 +199,25 @@ TEST(OpenDialog, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
     else unsetenv("DISPLAY");
     if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     EXPECT_EQ(message, "Cannot show the file dialog: the display cannot be opened.");
+}
+
+TEST(ErrorBox, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedWayland = wayland ? wayland : "";
+    setenv("DISPLAY", ":4999", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    std::string message = "no error";
+    try {
+        platform::showHelperMessage("Skylumen", "a text", 0, nullptr, SKYLUMEN_OPEN_DIALOG_PROGRAM);
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    EXPECT_EQ(message, "Cannot show the error box: the display cannot be opened.");
 }
 
 }  // namespace

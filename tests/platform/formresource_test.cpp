@@ -24,9 +24,6 @@ TEST(FormResource, TheMainWindowsSettings) {
     EXPECT_EQ(form.text("OpenDialog1", "Filter", ""), "*.skl|*.skl");
     EXPECT_EQ(form.number("RefreshTimer", "Interval", 0), 12);
     EXPECT_EQ(form.number("RefreshTimer", "Enabled", 0), 1);
-    EXPECT_EQ(form.number("ResizeTimer", "Tag", 0), 100);
-    EXPECT_EQ(form.number("ResizeTimer", "Interval", 0), 100);
-    EXPECT_EQ(form.number("ResizeTimer", "Enabled", 1), 0);
 }
 
 TEST(FormResource, NamesMatchWithoutCaseAndMissingValuesGiveTheDefault) {

@@ -206,7 +206,7 @@ TEST_F(SklDemo, WritesSixSquareFacesThatALoaderTakes) {
     }
     testsupport::ensureGLContext();
     SimpleProject project;
-    EXPECT_TRUE(project.loadPanorama(wideFromUtf8(*directory + "demo.skl")));
+    EXPECT_NO_THROW(project.loadPanorama(wideFromUtf8(*directory + "demo.skl")));
     EXPECT_EQ(project.faces.size(), 6u);
 }
 

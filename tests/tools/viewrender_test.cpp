@@ -57,7 +57,7 @@ std::vector<uint8_t> fineDetail(int width, int height, unsigned seed) {
 void loadWith(const std::string& path, const FaceFiltering& filtering) {
     SimpleProject* project = universe()->currentProject();
     project->faceFiltering = filtering;
-    ASSERT_TRUE(project->loadPanorama(wideFromUtf8(path))) << path;
+    ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(path))) << path;
 }
 
 TDecodedImage drawView(int width, int height, double yaw, double pitch, double fov) {

@@ -1,0 +1,110 @@
+// The sentences of the loader's errors (see document/panoramaerror.h).
+#include "document/panoramaerror.h"
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const char* const faceNames[panoramaFaceCount] = {"behind", "ahead", "right", "left", "up", "down"};
+
+// The first bytes of a face as the user can recognise them: as letters when they are printable
+// ASCII ("th" of a text file), otherwise as hexadecimal bytes (0x89 0x50 of a PNG image).
+std::string firstBytes(const char* bytes, size_t size) {
+    size_t count = size < 2 ? size : 2;
+    bool printable = true;
+    for (size_t i = 0; i < count; ++i) printable = printable && bytes[i] >= 0x20 && bytes[i] < 0x7f;
+    if (printable) return "\"" + std::string(bytes, count) + "\"";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s0x%02X", i ? " " : "", unsigned(static_cast<unsigned char>(bytes[i])));
+        text += hex;
+    }
+    return text;
+}
+
+// The decoder's message without a leading "JPEG error in FILE: ", which would name the face
+// file in the private directory, not anything the user opened.
+std::string decoderWords(const std::string& message) {
+    const std::string prefix = "JPEG error in ";
+    if (message.compare(0, prefix.size(), prefix) == 0) {
+        size_t colon = message.find(": ", prefix.size());
+        if (colon != std::string::npos) return message.substr(colon + 2);
+    }
+    return message;
+}
+
+// "1 byte", "742 bytes".
+std::string byteCount(int64_t count) { return groupedNumber(count) + (count == 1 ? " byte" : " bytes"); }
+
+}  // namespace
+
+PanoramaError::PanoramaError(const std::string& sentence, std::string name, int faceIndex)
+    : std::runtime_error(sentence), fileName(std::move(name)), face(faceIndex) {}
+
+std::string panoramaFaceLabel(int face) {
+    if (face < 0 || face >= panoramaFaceCount) return "face " + std::to_string(face);
+    return "face " + std::to_string(face) + " (" + faceNames[face] + ")";
+}
+
+std::string groupedNumber(int64_t number) {
+    std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return number < 0 ? "-" + text : text;
+}
+
+std::string panoramaDisplayName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.find_last_of('/');
+    std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    return name.empty() ? path : name;
+}
+
+PanoramaError unreadablePanorama(const std::string& path, const std::string& reason) {
+    std::string name = panoramaDisplayName(path);
+    return PanoramaError(name + ": the file cannot be read (" + reason + ")", name, -1);
+}
+
+PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable& table) {
+    std::string name = panoramaDisplayName(path);
+    if (table.fileSize == 0) return PanoramaError(name + ": the file is empty", name, -1);
+    if (!table.complete)
+        return PanoramaError(name + ": the file ends after " + byteCount(table.fileSize) +
+                                 ", inside its size table of " + std::to_string(panoramaTableBytes) + " bytes",
+                             name, -1);
+    for (int i = 0; i < panoramaFaceCount; ++i) {
+        if (i == table.firstNegative)
+            return PanoramaError(name + ": the size table gives " + panoramaFaceLabel(i) + " a negative size (" +
+                                     byteCount(table.sizes[i]) + ")",
+                                 name, i);
+        if (!table.backed[i]) {
+            int64_t left = table.fileSize - table.offsets[i];
+            std::string end = left > 0 ? "after " + groupedNumber(left) : std::string("before it");
+            return PanoramaError(name + ": the size table promises " + byteCount(table.sizes[i]) + " for " +
+                                     panoramaFaceLabel(i) + " but the file ends " + end,
+                                 name, i);
+        }
+    }
+    return PanoramaError(name + ": the size table cannot be read", name, -1);
+}
+
+PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
+                                  const std::string& decoderMessage) {
+    std::string name = panoramaDisplayName(path);
+    std::string label = panoramaFaceLabel(face);
+    if (size == 0) return PanoramaError(name + ": " + label + " is empty", name, face);
+    if (size < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return PanoramaError(name + ": " + label + " is not a JPEG image (it starts with " + firstBytes(bytes, size) + ")",
+                             name, face);
+    return PanoramaError(name + ": " + label + " cannot be decoded (" + decoderWords(decoderMessage) + ")", name, face);
+}
+
+PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason) {
+    std::string name = panoramaDisplayName(path);
+    return PanoramaError(name + ": " + panoramaFaceLabel(face) + " cannot be unpacked (" + reason + ")", name, face);
+}

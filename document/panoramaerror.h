@@ -1,0 +1,42 @@
+// Why a panorama cannot be shown, as one sentence for the user that names the file opened (its
+// name, not the whole path) and, when one face is at fault, that face by number and name:
+//   hall.skl: face 3 (left) is not a JPEG image (it starts with "th")
+// The loader (document/simpleproject.cpp) throws these; the error box shows what() as it is.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include "core/panoramatable.h"
+
+class PanoramaError : public std::runtime_error {
+public:
+    // `face` is -1 when the file as a whole is at fault.
+    PanoramaError(const std::string& sentence, std::string fileName, int face);
+    const std::string fileName;
+    const int face;
+};
+
+// "face 3 (left)": faces 0..5 are behind, ahead, right, left, up, down.
+std::string panoramaFaceLabel(int face);
+
+// 3000000 as "3,000,000".
+std::string groupedNumber(int64_t number);
+
+// The panorama's file name as the sentences show it: the last part of `path`.
+std::string panoramaDisplayName(const std::string& path);
+
+// The file cannot be opened or read at all; `reason` is the system's text.
+PanoramaError unreadablePanorama(const std::string& path, const std::string& reason);
+
+// The size table refuses the file (`table.valid()` is false): the first fact that fails.
+PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable& table);
+
+// Face `face`, whose `size` bytes start with `bytes`, could not be made into a picture; the
+// decoder said `decoderMessage`. The sentence says what is wrong with the bytes when that is
+// plain from them (empty, not a JPEG image), else the decoder's own words.
+PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
+                                  const std::string& decoderMessage);
+
+// Face `face` could not be copied out of the file into its face file; `reason` says why.
+PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason);
