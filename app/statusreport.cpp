@@ -1,11 +1,13 @@
 // Writes the viewer's status file (see app/statusreport.h).
 #include "app/statusreport.h"
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
+#include "camera/camera.h"
 #include "core/valueinertia.h"
 #include "document/simpleproject.h"
 #include "document/universe.h"
@@ -18,7 +20,8 @@ bool ViewerStatus::operator==(const ViewerStatus& other) const {
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
            playing == other.playing && animating == other.animating && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
-           fullScreen == other.fullScreen;
+           fullScreen == other.fullScreen && fov == other.fov && heading == other.heading &&
+           elevation == other.elevation;
 }
 
 namespace {
@@ -63,7 +66,17 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("width", std::to_string(status.width));
     line("height", std::to_string(status.height));
     line("full_screen", flag(status.fullScreen));
+    line("fov", status.fov);
+    line("heading", status.heading);
+    line("elevation", status.elevation);
     return text;
+}
+
+std::string statusDegrees(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    // "-0.00" and "0.00" are the same view.
+    return std::strcmp(text, "-0.00") == 0 ? std::string("0.00") : std::string(text);
 }
 
 StatusReporter::StatusReporter(std::string file) : path(std::move(file)) {}
@@ -202,6 +215,15 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.width = viewParameters()->pixelWidth;
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
+    if (const TCamera* camera = universe()->camera) {
+        // The direction as drawn: the smoothed one, kept short of the poles.
+        TCADVec3 drawn = TCamera::limitElevation(camera->viewDirection, camera->direction);
+        double horizontal = std::hypot(drawn.x, drawn.y);
+        constexpr double toDegrees = 180.0 / M_PI;
+        state.fov = statusDegrees(camera->fieldOfView(true));
+        state.heading = statusDegrees(std::atan2(drawn.x, drawn.y) * toDegrees);
+        state.elevation = statusDegrees(std::atan2(drawn.z, horizontal) * toDegrees);
+    }
     bool settled = !state.playing && form.dragButtons == 0 && smoothedValuesSettled() && !state.animating &&
                    !overlayButtonHeld() && !form.keyHeld();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);

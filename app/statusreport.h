@@ -20,6 +20,9 @@
 //   error=0|1       the error box is open
 //   error_text=T    its text (the last one shown; kept after it closed)
 //   width=N, height=N, full_screen=0|1   the drawing size and the full-screen flag
+//   fov=F           the field of view drawn, in degrees (two decimals)
+//   heading=F       the direction drawn, in degrees clockwise from the face ahead, -180 to 180
+//   elevation=F     and in degrees above the horizon, -90 to 90
 // Text values have "\" written as "\\" and line breaks as "\n". The file is written to a
 // temporary name beside it and renamed, so a reader sees either the old or the new file.
 #pragma once
@@ -43,10 +46,17 @@ struct ViewerStatus {
     int width = 0;
     int height = 0;
     bool fullScreen = false;
+    // Rounded to two decimals when they are set, so that a rewrite means a visible change.
+    std::string fov;
+    std::string heading;
+    std::string elevation;
 
     bool operator==(const ViewerStatus& other) const;
     bool operator!=(const ViewerStatus& other) const { return !(*this == other); }
 };
+
+// An angle as the file gives it: degrees with two decimals, never "-0.00".
+std::string statusDegrees(double value);
 
 // The file's text for `status` with sequence number `sequence`.
 std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence);

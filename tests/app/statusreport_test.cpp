@@ -47,6 +47,9 @@ TEST(StatusReportTest, FormatsEveryFactInItsOrderWithTextEscaped) {
     busy.errorText = "Cannot open \"a\\b\"\nsecond line";
     busy.width = 1280;
     busy.height = 1024;
+    busy.fov = "120.00";
+    busy.heading = "-90.25";
+    busy.elevation = "89.50";
     struct Case {
         const ViewerStatus* status;
         uint64_t sequence;
@@ -54,13 +57,23 @@ TEST(StatusReportTest, FormatsEveryFactInItsOrderWithTextEscaped) {
     } cases[] = {
         {&quiet, 1,
          "sequence=1\nframes=0\ninput=0\npanorama=\nshown=0\nfaded_in=0\nat_rest=0\ntrimmed=0\nplaying=0\n"
-         "animating=0\ndialog=0\nerror=0\nerror_text=\nwidth=0\nheight=0\nfull_screen=0\n"},
+         "animating=0\ndialog=0\nerror=0\nerror_text=\nwidth=0\nheight=0\nfull_screen=0\nfov=\nheading=\nelevation=\n"},
         {&busy, 99,
          "sequence=99\nframes=412\ninput=7\npanorama=folder with spaces/\xCE\xA9mega.skl\nshown=1\nfaded_in=1\n"
          "at_rest=1\ntrimmed=1\nplaying=1\nanimating=1\ndialog=1\nerror=1\nerror_text=Cannot open \"a\\\\b\"\\nsecond line\n"
-         "width=1280\nheight=1024\nfull_screen=1\n"},
+         "width=1280\nheight=1024\nfull_screen=1\nfov=120.00\nheading=-90.25\nelevation=89.50\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatViewerStatus(*c.status, c.sequence), c.expected);
+}
+
+TEST(StatusReportTest, AnglesHaveTwoDecimalsAndNoNegativeZero) {
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {{0.0, "0.00"}, {-0.001, "0.00"}, {-0.0, "0.00"}, {89.5, "89.50"}, {-89.499, "-89.50"},
+                 {179.996, "180.00"}, {-45.126, "-45.13"}, {120.0, "120.00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(statusDegrees(c.value), c.expected) << "for " << c.value;
 }
 
 TEST(StatusReportTest, RewritesByRenameOnlyWhenTheStateChanged) {

@@ -414,9 +414,11 @@ def make_panorama(path, size=64):
 
 
 class Status:
-    """One reading of the viewer's status file: numbers as int, flags as bool, the rest as text."""
+    """One reading of the viewer's status file: numbers as int, angles as float (None before
+    the camera exists), flags as bool, the rest as text."""
 
     NUMBERS = ("sequence", "frames", "input", "width", "height")
+    ANGLES = ("fov", "heading", "elevation")
     FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "dialog", "error", "full_screen")
 
     def __init__(self, text):
@@ -425,12 +427,14 @@ class Status:
             name, _, value = line.partition("=")
             if name in self.NUMBERS:
                 value = int(value)
+            elif name in self.ANGLES:
+                value = float(value) if value else None
             elif name in self.FLAGS:
                 value = value == "1"
             else:
                 value = re.sub(r"\\(.)", lambda m: {"n": "\n", "r": "\r"}.get(m.group(1), m.group(1)), value)
             self.fields[name] = value
-        missing = [name for name in self.NUMBERS + self.FLAGS if name not in self.fields]
+        missing = [name for name in self.NUMBERS + self.ANGLES + self.FLAGS if name not in self.fields]
         if missing:
             raise AssertionError("the status file lacks %s: %r" % (", ".join(missing), text))
 
