@@ -69,6 +69,7 @@ std::string frameSignature() {
         out.add(TSimpleGUIElement::backgroundTexture);
         out.add(TSimpleGUIElement::litBackgroundTexture);
         out.add(TSimpleGUIElement::captionMaterial.get());
+        out.add(overlay.hint);
         out.add(overlay.elements.size());
         for (const TSimpleGUIElementPtr& element : overlay.elements) {
             out.add(element->visible);

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     // With SKYLUMEN_STATUS_FILE set, the status file says when an error box is open.
     application.OnErrorBoxOpen = [](const std::string& text) { viewerStatus().errorBoxShown(text); };
     application.OnErrorBoxClosed = [] { viewerStatus().errorBoxClosed(); };
+    application.OnModalEnded = [] {
+        if (orbMain) orbMain->forgetHeldKeys();
+    };
     try {
         // Opens the display and loads the OpenGL library before any pixel-format call.
         application.initialize();

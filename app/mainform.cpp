@@ -31,9 +31,11 @@
 #include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
 #include "sgui/sgui.h"
+#include "sgui/sgui.h"
 
 TorbMain* orbMain = nullptr;
 const char* const applicationTitle = "Skylumen 2.0";
+const char* const emptyViewHint = "Open a panorama: click here or press Ctrl+F1";
 
 namespace {
 
@@ -191,6 +193,9 @@ void TorbMain::renderFrame() {
     if (sharedGlobals()->playing) universe()->camera->rotate(float(50.0f * gl->elapsedSeconds()), 0);
     driveHeldKeys();
     TValueInertia::tickAll(gl->elapsedSeconds());
+    // An empty view says how to fill it, until a panorama shows.
+    bool hasPanorama = universe()->project && universe()->project->faces.size() == 6;
+    guiManager()->hint = hasPanorama ? std::string() : std::string(emptyViewHint);
     // Every step above runs on every tick, so time, smoothing and animations go on exactly as
     // they would; only a frame identical to the one on screen is not drawn again. The clock
     // is closed as the swap would close it, so the next tick measures from this one.
@@ -213,15 +218,14 @@ void TorbMain::renderFrame() {
         drawnSignature = std::move(signature);
         redrawNeeded = false;
         reportFrameTick(*this, true, true);
-        bool panoramaShown = universe()->project && universe()->project->faces.size() == 6;
-        if (exitAfterFirstPanoramaFrame && panoramaShown) {
+        if (exitAfterFirstPanoramaFrame && hasPanorama) {
             reportFirstPanoramaFrameAndClose();
             return;
         }
         // A panorama is opened with the base levels of its faces only, so that its first frame
         // comes soon; with that frame on screen the mip chains are made, and the next tick
         // draws the faces with them.
-        if (panoramaShown && materialManager().completeFaceChains()) redrawNeeded = true;
+        if (hasPanorama && materialManager().completeFaceChains()) redrawNeeded = true;
     } else {
         reportFrameTick(*this, false, false);
     }

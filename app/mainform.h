@@ -93,6 +93,9 @@ public:
     void FormKeyDown(int& key, int shift);
     void keyReleased(int key);
     void FormDeactivate();
+    // Keys believed held are released: after the focus went away or a modal window dropped
+    // their releases.
+    void forgetHeldKeys() { keysDown.clear(); }
     // An arrow or zoom key is held: its pad handler runs on every frame.
     bool keyHeld() const;
     void driveHeldKeys();
@@ -110,6 +113,8 @@ extern TorbMain* orbMain;
 
 // The application title, and the caption prefix after a panorama was opened.
 extern const char* const applicationTitle;
+// Drawn in the view while no panorama is shown.
+extern const char* const emptyViewHint;
 
 // The caption after a panorama was opened from `name`.
 std::string panoramaCaption(const std::string& name);

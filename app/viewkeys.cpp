@@ -57,7 +57,7 @@ void TorbMain::keyReleased(int key) { keysDown.erase(key); }
 
 void TorbMain::FormDeactivate() {
     // Without the focus no release will come: a held key must not turn the view for ever.
-    keysDown.clear();
+    forgetHeldKeys();
 }
 
 bool TorbMain::keyHeld() const {

@@ -57,21 +57,13 @@ std::string groupedNumber(int64_t number) {
     return number < 0 ? "-" + text : text;
 }
 
-std::string panoramaDisplayName(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    size_t slash = trimmed.find_last_of('/');
-    std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-    return name.empty() ? path : name;
-}
-
 PanoramaError unreadablePanorama(const std::string& path, const std::string& reason) {
-    std::string name = panoramaDisplayName(path);
+    const std::string& name = path;
     return PanoramaError(name + ": the file cannot be read (" + reason + ")", name, -1);
 }
 
 PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable& table) {
-    std::string name = panoramaDisplayName(path);
+    const std::string& name = path;
     if (table.fileSize == 0) return PanoramaError(name + ": the file is empty", name, -1);
     if (!table.complete)
         return PanoramaError(name + ": the file ends after " + byteCount(table.fileSize) +
@@ -95,7 +87,7 @@ PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable&
 
 PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
                                   const std::string& decoderMessage) {
-    std::string name = panoramaDisplayName(path);
+    const std::string& name = path;
     std::string label = panoramaFaceLabel(face);
     if (size == 0) return PanoramaError(name + ": " + label + " is empty", name, face);
     if (size < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
@@ -105,6 +97,6 @@ PanoramaError refusedPanoramaFace(const std::string& path, int face, const char*
 }
 
 PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason) {
-    std::string name = panoramaDisplayName(path);
+    const std::string& name = path;
     return PanoramaError(name + ": " + panoramaFaceLabel(face) + " cannot be unpacked (" + reason + ")", name, face);
 }

@@ -1,5 +1,6 @@
-// Why a panorama cannot be shown, as one sentence for the user that names the file opened (its
-// name, not the whole path) and, when one face is at fault, that face by number and name:
+// Why a panorama cannot be shown, as one sentence for the user that names the file opened (the
+// path as the user gave it: the start-up file's name, the command line's path, the dialog's
+// choice) and, when one face is at fault, that face by number and name:
 //   hall.skl: face 3 (left) is not a JPEG image (it starts with "th")
 // The loader (document/simpleproject.cpp) throws these; the error box shows what() as it is.
 #pragma once
@@ -22,9 +23,6 @@ std::string panoramaFaceLabel(int face);
 
 // 3000000 as "3,000,000".
 std::string groupedNumber(int64_t number);
-
-// The panorama's file name as the sentences show it: the last part of `path`.
-std::string panoramaDisplayName(const std::string& path);
 
 // The file cannot be opened or read at all; `reason` is the system's text.
 PanoramaError unreadablePanorama(const std::string& path, const std::string& reason);

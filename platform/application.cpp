@@ -104,6 +104,7 @@ void Application::whileModal() {
 void Application::endModal() {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    if (OnModalEnded) OnModalEnded();
     if (quitWhileModal) {
         quitWhileModal = false;
         SDL_Event quit{};

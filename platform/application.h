@@ -42,8 +42,13 @@ public:
     // forms' exposures and size changes are handled, so the viewer keeps painting, and all
     // other input is dropped, not queued for later.
     void whileModal();
-    // When it closed: input that arrived meanwhile is dropped, so nothing is replayed.
+    // When it closed: input that arrived meanwhile is dropped, so nothing is replayed, and
+    // OnModalEnded is called.
     void endModal();
+    // The releases of keys held when the modal window opened were dropped with the rest: the
+    // forms must forget what they believed held, or the next press of such a key looks like a
+    // repeat.
+    std::function<void()> OnModalEnded;
 
     // For the platform layer: the forms that receive events, and dispatching one event.
     void registerForm(Form* form);

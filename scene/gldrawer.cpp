@@ -20,6 +20,7 @@
 
 int fontListBase = -1;
 float charWidths[256] = {};
+float charAdvances[256] = {};
 int lastTextSize = 14;
 
 namespace {
@@ -185,6 +186,7 @@ void buildFont() {
     if (fontListBase != -1) return;
     fontListBase = int(glGenLists(256));
     std::fill(std::begin(charWidths), std::end(charWidths), 0.0f);
+    std::fill(std::begin(charAdvances), std::end(charAdvances), 0.0f);
 
     platform::FontFile file;
     if (!platform::findFontFile(fontFamily, file))
@@ -216,6 +218,7 @@ void buildFont() {
         FT_UInt glyphIndex = codePoint ? FT_Get_Char_Index(face, codePoint) : 0;
         double advanceUnits = compileGlyph(tess, face, glyphIndex, emPerUnit, GLuint(fontListBase + code));
         charWidths[code] = float(advanceUnits * logicalPerUnit);
+        charAdvances[code] = float(advanceUnits * emPerUnit);
     }
     gluDeleteTess(tess);
     FT_Done_Face(face);
@@ -226,6 +229,13 @@ double textWidth(std::string text, double size) {
     buildFont();
     double width = 0.0;
     for (unsigned char code : text) width += charWidths[code];
+    return width * size;
+}
+
+double drawnTextWidth(const std::string& text, double size) {
+    buildFont();
+    double width = 0.0;
+    for (unsigned char code : text) width += charAdvances[code];
     return width * size;
 }
 

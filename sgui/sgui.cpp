@@ -2,13 +2,20 @@
 // per-frame animation tick, anchored placement and the 2D pass drawn over the scene.
 #include "sgui/sgui.h"
 #include <GL/gl.h>
+#include <algorithm>
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
 #include "materials/materialmanager.h"
+#include "scene/gldrawer.h"
 #include "sgui/sgui_button.h"
 
 namespace {
 TSimpleGUIManager* theManager = nullptr;
+
+// The hint's text height and how far its baseline lies below the view's middle, in pixels:
+// the bar's lowest buttons end 50 pixels below its centre.
+constexpr int hintSize = 18;
+constexpr int hintBelowMiddle = 90;
 
 // Offset that turns a coordinate relative to a window edge or centre into overlay pixels.
 int anchorOffset(int anchor, int size) {
@@ -108,6 +115,14 @@ void TSimpleGUIManager::render() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+
+    if (!hint.empty() && TSimpleGUIElement::captionMaterial) {
+        // Centred by the width the glyphs cover, below the bar's zoom buttons when the bar
+        // stands in the middle, and with its descenders above the view's bottom edge.
+        int x = int(viewWidth / 2 - drawnTextWidth(hint, hintSize) / 2);
+        int baseline = std::max(viewHeight / 2 - hintBelowMiddle, hintSize / 2);
+        drawText(hint, x, baseline, TSimpleGUIElement::captionMaterial, false, hintSize);
+    }
 
     const int count = int(elements.size());
     TSimpleGUIElement::inOverlayPass = true;

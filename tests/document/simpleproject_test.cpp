@@ -178,7 +178,7 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
         SCOPED_TRACE(c.name);
         std::string bad = directory + "bad.skl";
         writeFile(bad, c.bytes);
-        EXPECT_EQ(errorOf(project, bad), c.expected);
+        EXPECT_EQ(errorOf(project, bad), directory + c.expected) << "the sentence names the path opened";
         EXPECT_EQ(project.faces, loaded) << "the previous panorama must stay";
         EXPECT_EQ(project.fade, 1.0);
         for (int i = 0; i < 6; ++i) {
@@ -186,10 +186,9 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
             EXPECT_TRUE(glIsTexture(GLuint(loaded[i].second))) << "texture of face " << i;
         }
     }
-    EXPECT_EQ(errorOf(project, directory + "missing.skl"), "missing.skl: the file cannot be read (No such file or directory)");
+    EXPECT_EQ(errorOf(project, directory + "missing.skl"), directory + "missing.skl: the file cannot be read (No such file or directory)");
     // A folder is no panorama.
-    std::string folderName = std::filesystem::path(directory).parent_path().filename().string();
-    EXPECT_EQ(errorOf(project, directory), folderName + ": the file cannot be read (it is a folder)");
+    EXPECT_EQ(errorOf(project, directory), directory + ": the file cannot be read (it is a folder)");
     EXPECT_EQ(project.faces, loaded);
 }
 

@@ -30,11 +30,18 @@ def new_folder():
 
 
 def write_short_panorama(folder, name):
-    """A file that ends inside its size table, and the sentence the viewer gives for it."""
+    """A file that ends inside its size table; its path, and the sentence the viewer gives for
+    it when opened by that path."""
     path = os.path.join(folder, name)
     with open(path, "wb") as file:
         file.write(b"too short")
-    return path, "%s: the file ends after 9 bytes, inside its size table of 24 bytes" % name
+    return path, short_panorama_sentence(path)
+
+
+def short_panorama_sentence(opened):
+    """The sentence names the panorama as it was opened: the start-up file by its name, a
+    chosen file by its path."""
+    return "%s: the file ends after 9 bytes, inside its size table of 24 bytes" % opened
 
 
 def transient_for(window):
@@ -199,7 +206,8 @@ class BarInTheCornerTest(unittest.TestCase):
 class StartUpTest(unittest.TestCase):
     def test_an_unreadable_first_panorama_keeps_the_design_caption_and_shows_the_error_box(self):
         folder = new_folder()
-        _, sentence = write_short_panorama(folder, "first.skl")
+        write_short_panorama(folder, "first.skl")
+        sentence = short_panorama_sentence("first.skl")
         with Viewer(working_dir=folder) as viewer:
             window = viewer.window(harness.MAIN_WINDOW_TITLE)
             box = viewer.error_box()

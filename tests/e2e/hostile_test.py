@@ -128,6 +128,8 @@ class HostileCorpusTest(unittest.TestCase):
                 # A file refused by its size table keeps the picture; either refusal is
                 # reported in the error box with the sentence that names the file and the face.
                 text = self.viewer.dismiss_error_box()
+                # The manifest's sentences name the file; the viewer names the path opened.
+                message = os.path.join(CORPUS, message)
                 self.assertEqual(text, message, "%s: expected the error %r, got %r" % (what, message, text))
                 if expect == "error":
                     showing = BLACK

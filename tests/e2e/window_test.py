@@ -216,14 +216,14 @@ class OpenCommandTest(unittest.TestCase):
         harness.key(self.window, "Escape")
         self.assertEqual(self.viewer.wait_exit(), 0)
 
-    def test_a_file_that_cannot_be_read_is_reported_by_name_and_the_caption_kept(self):
+    def test_a_file_that_cannot_be_read_is_reported_by_path_and_the_caption_kept(self):
         path = os.path.join(self.folder, "short.skl")
         with open(path, "wb") as file:
             file.write(b"too short")
         self.viewer.open_file(self.window, path)
         text = self.viewer.dismiss_error_box()
-        # The sentence names the file by its name, as the user chose it.
-        expected = "short.skl: the file ends after 9 bytes, inside its size table of 24 bytes"
+        # The sentence names the file by its path, as the user chose it.
+        expected = path + ": the file ends after 9 bytes, inside its size table of 24 bytes"
         self.assertEqual(text, expected, "the error box: expected %r, got %r" % (expected, text))
         self.assertIn(expected, self.viewer.output(), "the error on standard error")
         self.assertTrue(harness.window_title(self.window).startswith(DESIGN_CAPTION_PREFIX), "caption kept")

@@ -181,6 +181,19 @@ TEST(GLDrawerText, DrawsGlyphsOnTheBaselineAtTheGivenPlace) {
     EXPECT_LT(pixels[(size_t(gapY) * viewSize + gapX) * 4], 50) << "inside the H at " << gapX << ", " << gapY;
 }
 
+TEST(GLDrawerText, DrawnWidthIsWhatTheGlyphsCover) {
+    setUpOverlayView();
+    auto material = std::make_shared<RecordingMaterial>(1);
+    for (const std::string text : {"H", "Open a panorama", "iiii", "WWWW"}) {
+        Bounds bounds = boundsOf(capturePolygons([&] { drawText(text, 10, 100, material, false, 20); }));
+        double width = drawnTextWidth(text, 20);
+        // The glyphs sit inside the advance, with side bearings of a few percent of the size.
+        EXPECT_GT(width, bounds.maxX - 10.0f) << text;
+        EXPECT_LT(width, bounds.maxX - 10.0f + 0.3 * 20) << text;
+        EXPECT_NEAR(drawnTextWidth(text, 40), 2 * width, 1e-9) << text;
+    }
+}
+
 TEST(GLDrawerText, CentringMovesByHalfTheWidthLeftAndHalfTheSizeUp) {
     setUpOverlayView();
     auto material = std::make_shared<RecordingMaterial>(1);

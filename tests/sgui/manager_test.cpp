@@ -1,10 +1,14 @@
 // The overlay manager: pointer conversion, hover rules and their events, dispatch, anchored
 // placement, the enabled switch, and the 2D pass with its matrices and drawing order.
+#include <algorithm>
 #include <string>
 #include <vector>
+#include "materials/materialmanager.h"
+#include "scene/gldrawer.h"
 #include "tests/sgui/overlay_fixture.h"
 
 using namespace overlaytest;
+using testsupport::FeedbackPolygon;
 
 namespace {
 
@@ -281,6 +285,44 @@ TEST_F(ManagerTest, RenderDrawsTheHoveredElementLastAndLitAndRestoresTheMatrices
     EXPECT_EQ(rgbAt(175, 150), 0u) << "a disabled overlay draws nothing";
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
+}
+
+TEST_F(ManagerTest, HintIsDrawnCentredBelowTheMiddleAndStaysInsideALowView) {
+    TSimpleGUIElement::captionMaterial = materialManager().flatColorMaterial(-1);
+    struct Bounds {
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        size_t polygons = 0;
+    };
+    auto hintBounds = [&] {
+        Bounds bounds;
+        for (const FeedbackPolygon& polygon : capturePolygons([&] { manager->render(); })) {
+            ++bounds.polygons;
+            for (const FeedbackVertex& vertex : polygon) {
+                bounds.minX = std::min(bounds.minX, vertex.x);
+                bounds.maxX = std::max(bounds.maxX, vertex.x);
+                bounds.minY = std::min(bounds.minY, vertex.y);
+                bounds.maxY = std::max(bounds.maxY, vertex.y);
+            }
+        }
+        return bounds;
+    };
+
+    EXPECT_EQ(hintBounds().polygons, 0u) << "no hint, no elements: nothing drawn";
+
+    manager->hint = "Open a panorama: click here or press Ctrl+F1";
+    Bounds wide = hintBounds();
+    ASSERT_GT(wide.polygons, 0u) << "the hint's glyphs are drawn";
+    EXPECT_NEAR((wide.minX + wide.maxX) / 2, 400.0f, 12.0f) << "centred across the 800-pixel view";
+    EXPECT_GT(wide.maxX - wide.minX, 200.0f) << "a whole line of text, got " << wide.maxX - wide.minX;
+    EXPECT_LT(wide.maxY, 300.0f - 50.0f) << "below the bar's lowest buttons, 50 pixels under the middle";
+    EXPECT_GT(wide.minY, 150.0f) << "and not far below them";
+
+    useSurface(800, 60);
+    manager->resize(800, 60);
+    Bounds low = hintBounds();
+    ASSERT_GT(low.polygons, 0u);
+    EXPECT_GE(low.minY, 0.0f) << "inside a 60-pixel-high view";
+    EXPECT_LE(low.maxY, 60.0f) << "inside a 60-pixel-high view";
 }
 
 TEST_F(ManagerTest, ResolveTexturesGivesMinusOneForEmptyNames) {
