@@ -106,12 +106,15 @@ GLWindow::GLWindow(const std::string& title, int width, int height, bool hidden)
 void GLWindow::keepBackgroundUnpainted() {
     // The X server fills the new part of a window that grew with its background before the
     // viewer draws there; SDL gives the window a white one, which shows as a white band on
-    // every resize. With no background the server leaves the old contents (or black) until
-    // the frame of the new size, which the viewer draws as soon as it hears of the size.
+    // every resize. A black background is filled by the server at once, without waiting for
+    // the viewer, and matches the empty view; the frame of the new size follows as soon as
+    // the viewer hears of the size. (With no background at all the server leaves what lay
+    // beneath, which under some window managers is white as well.)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) return;
-    XSetWindowBackgroundPixmap(info.info.x11.display, info.info.x11.window, None);
+    // Pixel value 0 is black in the true-colour visuals OpenGL windows use.
+    XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
     XFlush(info.info.x11.display);
 }
 
