@@ -43,7 +43,7 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     std::exception_ptr failure;
     bool loaded = false;
     try {
-        loaded = universe()->currentProject()->loadPanorama(wideFromUtf8(file));
+        loaded = projectForLoading()->loadPanorama(wideFromUtf8(file));
     } catch (const platform::FatalError&) {
         failure = std::current_exception();
     } catch (const std::exception& error) {
