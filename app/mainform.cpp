@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include "app/controlbar.h"
+#include "app/facefilterswitch.h"
 #include "app/framesignature.h"
 #include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
@@ -19,6 +20,7 @@
 #include "core/text.h"
 #include "core/valueinertia.h"
 #include "core/widepath.h"
+#include "document/simpleproject.h"
 #include "document/universe.h"
 #include "gl/myopengl.h"
 #include "gl/rendercontext.h"
@@ -83,6 +85,7 @@ TorbMain::TorbMain()
     setToolCameraSource([] { return universe()->camera; });
     drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
     exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
+    faceFiltering = faceFilteringFromEnvironment();
     loadComponentsFromResource();
     FormCreate();
     fullScreen = false;
@@ -102,6 +105,12 @@ TorbMain::~TorbMain() {
     delete panel;
     panel = nullptr;
     if (orbMain == this) orbMain = nullptr;
+}
+
+SimpleProject* TorbMain::projectForLoading() {
+    SimpleProject* project = universe()->currentProject();
+    project->faceFiltering = faceFiltering;
+    return project;
 }
 
 void TorbMain::loadComponentsFromResource() {
@@ -160,7 +169,7 @@ void TorbMain::FormActivate() {
     if (!startPath.empty() && openPanoramaPath(startPath)) sharedGlobals()->barShown = false;
     if (!name.empty()) {
         try {
-            universe()->currentProject()->loadPanorama(wideFromUtf8(name));
+            projectForLoading()->loadPanorama(wideFromUtf8(name));
             setCaption(panoramaCaption(name));
             viewerStatus().panoramaOpened(name);
             sharedGlobals()->barShown = false;
@@ -303,7 +312,7 @@ void TorbMain::openCubeExecute() {
             chosen = true;
             path = OpenDialog1.FileName;
             requestRepaint();
-            universe()->currentProject()->loadPanorama(wideFromUtf8(path));
+            projectForLoading()->loadPanorama(wideFromUtf8(path));
             loaded = true;
         }
     } catch (...) {

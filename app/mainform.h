@@ -3,11 +3,13 @@
 #include <set>
 #include <string>
 #include "app/folderbrowser.h"
+#include "materials/materialmanager.h"
 #include "platform/action.h"
 #include "platform/filedialog.h"
 #include "platform/form.h"
 #include "platform/timer.h"
 
+class SimpleProject;
 class TPaintablePanel;
 namespace platform { class GLWindow; }
 
@@ -74,6 +76,9 @@ public:
     // shows a panorama, print "first panorama frame at S" (S: CLOCK_MONOTONIC seconds) on
     // standard output and close the window (the start-up benchmark).
     bool exitAfterFirstPanoramaFrame = false;
+    // How the faces of every panorama opened are filtered: the default unless the test switch
+    // SKYLUMEN_FACE_FILTER says otherwise (app/facefilterswitch.h).
+    FaceFiltering faceFiltering;
 
     // Opening by path, by drop and by stepping through the folder (app/panoramaopening.cpp).
     // The file or folder named on the command line, opened by the start sequence instead of
@@ -104,6 +109,8 @@ public:
 
 private:
     void loadComponentsFromResource();
+    // The scene's project, set to load with `faceFiltering`: every load goes through here.
+    SimpleProject* projectForLoading();
     void reportFirstPanoramaFrameAndClose();
     // Runs the open dialog for the viewer's window; true when a file was chosen.
     bool runOpenDialog();

@@ -45,7 +45,7 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     try {
         // A file the viewer cannot show throws PanoramaError, whose sentence names the file and
         // the face; anything else is shown as it is.
-        universe()->currentProject()->loadPanorama(wideFromUtf8(file));
+        projectForLoading()->loadPanorama(wideFromUtf8(file));
         loaded = true;
     } catch (...) {
         failure = std::current_exception();

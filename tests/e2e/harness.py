@@ -289,13 +289,22 @@ def type_text(text):
     run(["xdotool", "type", "--delay", "20", text])
 
 
+def pointer_position():
+    """(x, y) of the pointer on the screen."""
+    location = run(["xdotool", "getmouselocation"])
+    return int(re.search(r"x:(-?\d+)", location).group(1)), int(re.search(r"y:(-?\d+)", location).group(1))
+
+
 def mouse_move(window, x, y):
     """Moves the pointer to (x, y) of the window's client area (or of the screen when window is None)."""
-    if window is None:
-        run(["xdotool", "mousemove", "--sync", str(x), str(y)])
-    else:
+    if window is not None:
         left, top, _, _ = window_geometry(window)
-        run(["xdotool", "mousemove", "--sync", str(left + x), str(top + y)])
+        x, y = left + x, top + y
+    # `mousemove --sync` waits for the pointer to move, and gives up only after 15 seconds when
+    # it is already there: a press or release where the pointer stands moves nothing.
+    if pointer_position() == (x, y):
+        return
+    run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
 
 def click(window, x, y, button=1):
