@@ -3,7 +3,8 @@
 its ratio to its floor. Needs a display (scripts/bench.sh provides one).
 
 Figures (each a ratio measured side by side in one run; goals in brackets):
-  open   loadPanorama of six faces / decode + glTexImage2D of the same JPEGs   [<= 1.10]
+  open   loadPanorama of six faces (decoded on every core, uploaded as they come)
+         / decode + glTexImage2D of the same JPEGs on one thread               [<= 0.70]
   chain  loadPanorama of mipmapped faces (base levels; chains come after the first frame)
          / the same with one bilinear level                                [<= 1.15]
   start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
@@ -129,7 +130,7 @@ def main():
         medians = run_google_benchmark(os.path.join(build, "bench", "bench_open"), data, arguments.repetitions)
         for size in (1024, 2048):
             report("open %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
-                   medians["floorOpen/%d/min_time:1.000" % size], "ms", 1.10)
+                   medians["floorOpen/%d/min_time:1.000" % size], "ms", 0.70)
         for size in (1024, 2048):
             report("open chain %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
                    medians["viewerOpenSingleLevel/%d/min_time:1.000" % size], "ms", 1.15)

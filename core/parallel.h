@@ -10,6 +10,18 @@
 // index that threw is rethrown on the caller's thread (the same one on every run).
 void parallelFor(int count, int threads, const std::function<void(int)>& function);
 
+// A bounded pipeline: `produce(index)` runs for every index in 0..count-1 on `threads` threads of
+// its own (at least one, at most count), handed out in increasing order, while the caller's
+// thread runs `consume(index)` in increasing order as soon as that index was produced. Index i
+// starts only while the caller consumes index i - ahead or a later one, so at most `ahead`
+// produced or producing indices wait beyond the one being consumed: what they hold in memory is
+// bounded. When produce throws, no further index starts, the indices below it are consumed,
+// and its exception (of the lowest such index) is rethrown once every thread was joined; when
+// consume throws, no further index starts or is consumed, and that exception is rethrown the
+// same way.
+void orderedPipeline(int count, int threads, int ahead, const std::function<void(int)>& produce,
+                     const std::function<void(int)>& consume);
+
 // The number of threads to use for work that keeps every core busy: the machine's cores, at
 // least 1.
 int hardwareThreads();

@@ -1,20 +1,25 @@
 // The loaded panorama: checks a ".skl" file's size table, unpacks its six JPEG images into
-// the face files "jjj0.jpg".."jjj5.jpg" of the private temporary directory, has each made
-// into a texture, and draws them as the inside of a cube around the viewer.
+// the face files "jjj0.jpg".."jjj5.jpg" of the private temporary directory, decodes them on
+// both cores while uploading each as a texture, and draws them as the inside of a cube around
+// the viewer.
 #include "document/simpleproject.h"
 #include <GL/gl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
+#include "core/parallel.h"
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
 #include "gl/glextensions.h"
+#include "images/imagefile.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 
@@ -24,6 +29,8 @@
 namespace {
 
 constexpr int faceCount = panoramaFaceCount;
+// Decoded faces that may wait beyond the one being uploaded.
+constexpr int decodeAhead = 2;
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -62,26 +69,64 @@ void SimpleProject::loadPanorama(std::wstring path) {
     clearFaces();
     materialManager().releaseTextures();
 
+    // Every face file is written first (sequential reading of the panorama), then the faces
+    // are decoded on threads of their own while this thread, which owns the OpenGL context,
+    // uploads them in order as they come. At most two decoded faces wait beyond the one being
+    // uploaded, so no more than three faces' pixels are held at once.
     std::vector<char> buffer(size_t(largestPanoramaImage(sizes)));
-    for (int i = 0; i < faceCount; ++i) {
-        std::string facePath = directory + "jjj" + std::to_string(i) + ".jpg";
+    std::string facePaths[faceCount];
+    // The first two bytes of each face, which say what a face that does not decode holds.
+    char firstBytes[faceCount][2] = {};
+    int unpacked = 0;
+    std::exception_ptr unpackFailure;
+    for (; unpacked < faceCount; ++unpacked) {
+        int i = unpacked;
+        facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
         try {
-            extractPanoramaFace(in, sizes[i], buffer, facePath, panoramaPath);
+            extractPanoramaFace(in, sizes[i], buffer, facePaths[i], panoramaPath);
         } catch (const std::exception& error) {
-            throw unpackFailed(panoramaPath, i, error.what());
+            unpackFailure = std::make_exception_ptr(unpackFailed(panoramaPath, i, error.what()));
+            break;
         }
-        int textureName = 0;
-        try {
-            textureName = materialManager().loadPanoramaFace(facePath, faceFiltering);
-        } catch (const std::exception& error) {
-            // The face's bytes are still in the buffer: they tell what the file holds there.
-            throw refusedPanoramaFace(panoramaPath, i, buffer.data(), size_t(sizes[i]), error.what());
-        }
-        faces.emplace_back(wideFromUtf8(facePath), textureName);
+        std::copy(buffer.begin(), buffer.begin() + std::min<int32_t>(sizes[i], 2), firstBytes[i]);
     }
-    // The six faces were decoded one after another into one buffer; with all of them in
-    // OpenGL it is no longer needed.
-    materialManager().releaseDecodeBuffer();
+    buffer = std::vector<char>();
+
+    const int largestSide = materialManager().largestTextureSide();
+    TDecodedImage images[faceCount];
+    std::string decodeErrors[faceCount];
+    int failedFace = -1;
+    try {
+        orderedPipeline(
+            unpacked, hardwareThreads(), decodeAhead,
+            [&](int i) {
+                try {
+                    decodeImageFile(facePaths[i], largestSide, 3, images[i]);
+                } catch (const std::exception& error) {
+                    decodeErrors[i] = error.what();
+                    throw;
+                }
+            },
+            [&](int i) {
+                int textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
+                images[i] = TDecodedImage();
+                faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
+            });
+    } catch (...) {
+        // A face that did not decode, with every face before it uploaded, is the loader's
+        // refusal; anything else (an upload that failed) goes on as it is.
+        int next = int(faces.size());
+        if (next < unpacked && !decodeErrors[next].empty()) failedFace = next;
+        if (failedFace < 0) throw;
+    }
+    if (failedFace >= 0) {
+        // As when the faces are read one after another: the faces before the failed one stay
+        // loaded, its file stays, and the files after it are not left behind.
+        for (int i = failedFace + 1; i < unpacked; ++i) std::remove(facePaths[i].c_str());
+        throw refusedPanoramaFace(panoramaPath, failedFace, firstBytes[failedFace], size_t(sizes[failedFace]),
+                                  decodeErrors[failedFace]);
+    }
+    if (unpackFailure) std::rethrow_exception(unpackFailure);
     fade = 1.0;
 }
 

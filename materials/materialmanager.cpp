@@ -211,20 +211,28 @@ int TMaterialManager::loadPanoramaFace(const std::string& path, const FaceFilter
     auto cached = textureCache.find(path);
     if (cached != textureCache.end()) return cached->second;
     if (!isReadableFile(path)) return -1;
+    decodeImageFile(path, maxTextureSide(), 3, decodeBuffer);
+    return uploadPanoramaFace(path, decodeBuffer, filtering);
+}
 
+int TMaterialManager::uploadPanoramaFace(const std::string& path, const TDecodedImage& image,
+                                         const FaceFiltering& filtering) {
+    auto cached = textureCache.find(path);
+    if (cached != textureCache.end()) return cached->second;
     bool chainLater = false;
     int texture = cacheNewTexture(path, [&] {
         glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glEnable(GL_TEXTURE_2D);
-        decodeImageFile(path, maxTextureSide(), 3, decodeBuffer);
-        chainLater = uploadFaceBase(decodeBuffer, filtering);
+        chainLater = uploadFaceBase(image, filtering);
     });
     faceFilterings[path] = filtering;
     if (chainLater) facesAwaitingChains.push_back(path);
     return texture;
 }
+
+int TMaterialManager::largestTextureSide() const { return maxTextureSide(); }
 
 bool TMaterialManager::completeFaceChains() {
     if (facesAwaitingChains.empty()) return false;

@@ -33,6 +33,13 @@ public:
     // so a mipmapped face waits for completeFaceChains, and the first frame comes that much
     // sooner.
     int loadPanoramaFace(const std::string& path, const FaceFiltering& filtering);
+    // The second half of loadPanoramaFace, for an image decoded elsewhere (on another thread)
+    // from the file at `path`: the texture is made and cached under `path` exactly as
+    // loadPanoramaFace makes it. An image already cached under `path` is kept.
+    int uploadPanoramaFace(const std::string& path, const TDecodedImage& image, const FaceFiltering& filtering);
+    // The largest image side the current context takes as a texture (asked on the GL thread,
+    // before decoding elsewhere).
+    int largestTextureSide() const;
     // Makes the mip chains of all faces loaded since the last call and gives them their final
     // filtering: GL_LINEAR_MIPMAP_LINEAR over all levels and the anisotropy. All at once rather
     // than one face per call, because every call changes the picture and so costs a redrawn

@@ -1,12 +1,17 @@
 // parallelFor: every index runs exactly once whatever the number of threads, the work really
 // spreads over threads, and an exception in any thread reaches the caller (the lowest index's).
+// orderedPipeline: consumed in order on the caller's thread whatever order the producers end
+// in, never more than `ahead` indices beyond the one consumed, and both kinds of failure.
 #include "core/parallel.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,6 +79,112 @@ TEST(ParallelFor, AnExceptionInAWorkerReachesTheCaller) {
             EXPECT_EQ(runs.load(), 8) << "no index starts after a failure";
         }
     }
+}
+
+// What a pipeline run saw: the consume order, the threads, and the most indices started and not
+// yet consumed while an index was being consumed.
+struct PipelineRun {
+    std::vector<int> consumed;
+    std::set<std::thread::id> producerThreads;
+    bool consumedElsewhere = false;
+    int mostBeyond = 0;
+    std::string error;
+};
+
+PipelineRun runPipeline(int count, int threads, int ahead, const std::function<void(int)>& extra = nullptr,
+                        const std::function<void(int)>& consumeExtra = nullptr) {
+    PipelineRun run;
+    std::mutex guard;
+    std::atomic<int> started{0};
+    std::atomic<int> consumedCount{0};
+    std::thread::id caller = std::this_thread::get_id();
+    try {
+        orderedPipeline(
+            count, threads, ahead,
+            [&](int index) {
+                {
+                    std::lock_guard<std::mutex> lock(guard);
+                    run.producerThreads.insert(std::this_thread::get_id());
+                    // Started beyond the one being consumed (consumedCount), counting this one.
+                    run.mostBeyond = std::max(run.mostBeyond, index - consumedCount.load());
+                }
+                ++started;
+                if (extra) extra(index);
+            },
+            [&](int index) {
+                run.consumed.push_back(index);
+                run.consumedElsewhere = run.consumedElsewhere || std::this_thread::get_id() != caller;
+                if (consumeExtra) consumeExtra(index);
+                consumedCount = index + 1;
+            });
+    } catch (const std::exception& error) {
+        run.error = error.what();
+    }
+    return run;
+}
+
+TEST(OrderedPipeline, ConsumesEveryIndexInOrderOnTheCallersThread) {
+    struct Case {
+        int count, threads, ahead;
+    };
+    const Case cases[] = {{6, 2, 2}, {6, 1, 0}, {50, 4, 3}, {3, 8, 10}, {0, 2, 2}, {6, 0, 2}};
+    for (const Case& c : cases) {
+        PipelineRun run = runPipeline(c.count, c.threads, c.ahead);
+        std::vector<int> expected;
+        for (int i = 0; i < c.count; ++i) expected.push_back(i);
+        EXPECT_EQ(run.consumed, expected) << c.count << " indices, " << c.threads << " threads, ahead " << c.ahead;
+        EXPECT_FALSE(run.consumedElsewhere);
+        EXPECT_EQ(run.error, "");
+        EXPECT_FALSE(run.producerThreads.count(std::this_thread::get_id())) << "producers run on threads of their own";
+    }
+}
+
+TEST(OrderedPipeline, AnIndexThatEndsFirstWaitsForTheOnesBefore) {
+    // Index 0 ends only after index 1 has ended (a minute at most, so that a fault fails the test
+    // instead of hanging it): still consumed 0 first.
+    std::atomic<bool> oneDone{false};
+    PipelineRun run = runPipeline(4, 2, 2, [&](int index) {
+        if (index == 0) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!oneDone && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            EXPECT_TRUE(oneDone.load()) << "index 1 never ended while index 0 waited for it";
+        }
+        if (index == 1) oneDone = true;
+    });
+    EXPECT_EQ(run.consumed, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(run.producerThreads.size(), 2u) << "both producers took part";
+}
+
+TEST(OrderedPipeline, NeverStartsMoreThanAheadBeyondTheConsumedIndex) {
+    for (int ahead : {0, 1, 2}) {
+        // A slow consumer: producers would run far ahead if nothing held them.
+        PipelineRun run = runPipeline(12, 3, ahead, nullptr, [](int) { std::this_thread::yield(); });
+        EXPECT_EQ(run.consumed.size(), 12u);
+        EXPECT_LE(run.mostBeyond, ahead) << "ahead " << ahead << ": an index started " << run.mostBeyond
+                                         << " beyond the one being consumed";
+    }
+}
+
+TEST(OrderedPipeline, AProducerFailureConsumesTheIndicesBeforeItAndRethrowsTheLowest) {
+    for (int threads : {1, 2, 4}) {
+        PipelineRun run = runPipeline(8, threads, 2, [](int index) {
+            if (index == 3 || index == 4) throw std::runtime_error("index " + std::to_string(index) + " failed");
+        });
+        EXPECT_EQ(run.consumed, (std::vector<int>{0, 1, 2})) << threads << " threads";
+        EXPECT_EQ(run.error, "index 3 failed") << threads << " threads";
+    }
+}
+
+TEST(OrderedPipeline, AConsumerFailureStopsEverythingAndIsRethrown) {
+    std::atomic<int> produced{0};
+    PipelineRun run = runPipeline(
+        20, 2, 2, [&](int) { ++produced; },
+        [](int index) {
+            if (index == 5) throw std::runtime_error("consume 5 failed");
+        });
+    EXPECT_EQ(run.consumed, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(run.error, "consume 5 failed");
+    EXPECT_LE(produced.load(), 8) << "nothing beyond index 5 + 2 may start";
 }
 
 }  // namespace

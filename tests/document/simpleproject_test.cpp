@@ -192,6 +192,49 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
     EXPECT_EQ(project.faces, loaded);
 }
 
+TEST_F(SimpleProjectLoading, AFaceThatDoesNotDecodeLeavesTheFacesBeforeItAndTheFirstFailureIsNamed) {
+    // Faces are decoded on several threads; the state and the sentence are those of a load
+    // that reads the faces one after another and stops at the first that fails.
+    struct Case {
+        std::vector<int> broken;
+        size_t expectedFaces;
+        const char* expectedFace;
+    } cases[] = {
+        {{0}, 0, "face 0 (behind)"},
+        {{3}, 3, "face 3 (left)"},
+        {{5}, 5, "face 5 (down)"},
+        {{2, 4}, 2, "face 2 (right)"},
+        {{4, 1}, 1, "face 1 (ahead)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> broken = faces;
+        for (int face : c.broken) broken[size_t(face)] = "This is no picture";
+        std::string path = directory + "broken.skl";
+        writeFile(path, panoramaBytes(broken));
+        SimpleProject project;
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        std::string sentence;
+        try {
+            project.loadPanorama(wideFromUtf8(path));
+        } catch (const PanoramaError& error) {
+            sentence = error.what();
+        }
+        std::string expected = path + ": " + c.expectedFace + " is not a JPEG image (it starts with \"Th\")";
+        EXPECT_EQ(sentence, expected);
+        ASSERT_EQ(project.faces.size(), c.expectedFaces) << expected;
+        std::set<std::string> files;
+        for (size_t i = 0; i < c.expectedFaces; ++i) {
+            EXPECT_EQ(readFile(facePath(int(i))), faces[i]) << "face file " << i;
+            EXPECT_TRUE(glIsTexture(GLuint(project.faces[i].second))) << "texture of face " << i;
+            files.insert("jjj" + std::to_string(i) + ".jpg");
+        }
+        // The failed face's file stays, as the reader left it; none after it is left behind.
+        files.insert("jjj" + std::to_string(c.expectedFaces) + ".jpg");
+        EXPECT_EQ(filesInPrivateDir(), files) << expected;
+        EXPECT_EQ(project.fade, 0.0) << "a failed load is not shown";
+    }
+}
+
 TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {
     // The images end exactly at the end of the file: accepted.
     SimpleProject project;

@@ -680,6 +680,12 @@ class Viewer:
                     clipboard.close()
             self._press_while(dialog, "Return", lambda s: s.dialog, timeout / 3)
         self._answer_until(answer, lambda s: not s.dialog, "the open dialog ended", timeout)
+        self._wait_dialog_gone(dialog, timeout)
+
+    def _wait_dialog_gone(self, dialog, timeout):
+        """The viewer hears the answer before the dialog program's window is unmapped: until it
+        is, a click meant for the viewer may land on it."""
+        wait_until(lambda: dialog not in find_windows(OPEN_DIALOG_TITLE), timeout, what="the open dialog's window gone")
 
     def open_file(self, window, path, typed=False, timeout=DEFAULT_TIMEOUT):
         """Runs the open command with Ctrl+F1 and chooses `path` in the dialog."""
@@ -691,6 +697,7 @@ class Viewer:
             focus_and_wait(dialog, timeout)
             self._press_while(dialog, "Escape", lambda s: s.dialog, timeout / 3)
         self._answer_until(answer, lambda s: not s.dialog, "the open dialog cancelled", timeout)
+        self._wait_dialog_gone(dialog, timeout)
 
     def cancel_open(self, window, timeout=DEFAULT_TIMEOUT):
         self.cancel_dialog(self.open_dialog(window, timeout), timeout)

@@ -1,5 +1,6 @@
 """Frames are drawn only when something on them changes: one scripted session (fade-in, the bar
-opened, a button hovered, a drag, a wheel step, full screen) run twice, once as the viewer runs
+opened, a button hovered, a drag, a wheel step, the next panorama opened while the bar folds,
+full screen) run twice, once as the viewer runs
 and once with SKYLUMEN_DRAW_EVERY_TICK=1, must show the same pictures at the same moments; and a
 viewer at rest uses almost no processor time."""
 
@@ -73,6 +74,17 @@ class IdleDrawingTest(unittest.TestCase):
             viewer.wait_rest("the wheel zoom", input_at_least=5)
             pictures.append(("wheel zoom", client_pixels(window)))
 
+            # Page Down right after a background click: the next panorama is opened (its faces
+            # decoded on other threads) while the bar folds away. It is made only now and
+            # removed at the end, so that start-up finds one panorama in the folder.
+            second = harness.make_panorama(os.path.join(self.folder, "scene2.skl"), size=128)
+            self.addCleanup(lambda: os.path.exists(second) and os.remove(second))
+            harness.click(window, 200, 200)
+            harness.key(window, "Next")
+            viewer.wait_rest("the next panorama opened while the bar folded", input_at_least=8,
+                             condition=lambda s: s.panorama == "scene2.skl" and s.shown)
+            pictures.append(("next panorama opened while the bar folded", client_pixels(window)))
+
             screen_width, screen_height = harness.screen_size()
             harness.key(window, "f")
             viewer.wait_rest("full screen", condition=lambda s: s.full_screen and (s.width, s.height) == (screen_width, screen_height))
@@ -80,6 +92,7 @@ class IdleDrawingTest(unittest.TestCase):
 
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
+        os.remove(second)
         return pictures
 
     def test_skipping_unchanged_frames_shows_what_drawing_every_tick_shows(self):

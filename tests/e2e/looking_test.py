@@ -171,19 +171,20 @@ class DragTest(unittest.TestCase):
         self.check_mark_follows(90)
 
     def test_the_mark_stays_under_the_pointer_at_fov_25(self):
-        # Turn left until the edge, 45 degrees to the left, is in the narrow view, then zoom in
-        # as far as the viewer goes.
-        harness.key_down(self.window, "Left")
-        try:
-            self.viewer.wait_status(lambda s: s.heading is not None and s.heading <= -38, "turned 38 degrees left")
-        finally:
-            harness.key_up(self.window, "Left")
+        # The edge to the middle at the start's field of view, then zoomed in as far as the
+        # viewer goes: a zoom keeps the middle's direction, so the edge stays in the narrow view.
+        _, _, width, _ = harness.window_geometry(self.window)
+        for _ in range(3):
+            start = self.edge()
+            if abs(start - width // 2) <= 10:
+                break
+            self.drag(start, width // 2 - start)
         harness.key_down(self.window, "plus")
         try:
             self.viewer.wait_status(lambda s: s.fov is not None and s.fov <= 25.01, "zoomed in to fov 25")
         finally:
             harness.key_up(self.window, "plus")
-        self.viewer.wait_rest("turned and zoomed")
+        self.viewer.wait_rest("zoomed in", condition=lambda s: s.fov <= 25.01)
         self.check_mark_follows(25)
 
 
