@@ -1,6 +1,6 @@
 // The loaded panorama: checks a ".skl" file's size table, unpacks its six JPEG images into
-// the face files "jjj0.jpg".."jjj5.jpg" of the private temporary directory, decodes them on
-// both cores while uploading each as a texture, and draws them as the inside of a cube around
+// the face files "jjj0.jpg".."jjj5.jpg" of the private temporary directory and decodes them
+// on every core while uploading each as a texture, and draws them as the inside of a cube around
 // the viewer.
 #include "document/simpleproject.h"
 #include <GL/gl.h>
@@ -62,48 +62,47 @@ void SimpleProject::loadPanorama(std::wstring path) {
     }
     PanoramaTable table = panoramaTableOf(start, size_t(available), int64_t(fileSize));
     if (!table.valid()) throw refusedPanoramaTable(panoramaPath, table);
-    in.seekg(panoramaTableBytes, std::ios::beg);
     const PanoramaSizes& sizes = table.sizes;
 
     std::string directory = platform::privateTempDir();
     clearFaces();
     materialManager().releaseTextures();
 
-    // Every face file is written first (sequential reading of the panorama), then the faces
-    // are decoded on threads of their own while this thread, which owns the OpenGL context,
-    // uploads them in order as they come. At most two decoded faces wait beyond the one being
-    // uploaded, so no more than three faces' pixels are held at once.
-    std::vector<char> buffer(size_t(largestPanoramaImage(sizes)));
+    // Each face is unpacked into its face file and decoded from it on a thread of its own
+    // (every thread reads the panorama through its own stream, at the face's offset), while
+    // this thread, which owns the OpenGL context, uploads the faces in order as they come. At
+    // most two decoded faces wait beyond the one being uploaded, so no more than three faces'
+    // pixels are held at once.
+    const int largestSide = materialManager().largestTextureSide();
     std::string facePaths[faceCount];
+    for (int i = 0; i < faceCount; ++i) facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
+    TDecodedImage images[faceCount];
+    // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.
+    enum class Failure { none, unpack, decode };
+    Failure failures[faceCount] = {};
+    std::string reasons[faceCount];
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
-    int unpacked = 0;
-    std::exception_ptr unpackFailure;
-    for (; unpacked < faceCount; ++unpacked) {
-        int i = unpacked;
-        facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
-        try {
-            extractPanoramaFace(in, sizes[i], buffer, facePaths[i], panoramaPath);
-        } catch (const std::exception& error) {
-            unpackFailure = std::make_exception_ptr(unpackFailed(panoramaPath, i, error.what()));
-            break;
-        }
-        std::copy(buffer.begin(), buffer.begin() + std::min<int32_t>(sizes[i], 2), firstBytes[i]);
-    }
-    buffer = std::vector<char>();
-
-    const int largestSide = materialManager().largestTextureSide();
-    TDecodedImage images[faceCount];
-    std::string decodeErrors[faceCount];
-    int failedFace = -1;
     try {
         orderedPipeline(
-            unpacked, hardwareThreads(), decodeAhead,
+            faceCount, hardwareThreads(), decodeAhead,
             [&](int i) {
+                try {
+                    std::ifstream face(panoramaPath, std::ios::binary);
+                    face.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
+                    std::vector<char> bytes(size_t(sizes[i]));
+                    extractPanoramaFace(face, sizes[i], bytes, facePaths[i], panoramaPath);
+                    std::copy(bytes.begin(), bytes.begin() + std::min<int32_t>(sizes[i], 2), firstBytes[i]);
+                } catch (const std::exception& error) {
+                    failures[i] = Failure::unpack;
+                    reasons[i] = error.what();
+                    throw;
+                }
                 try {
                     decodeImageFile(facePaths[i], largestSide, 3, images[i]);
                 } catch (const std::exception& error) {
-                    decodeErrors[i] = error.what();
+                    failures[i] = Failure::decode;
+                    reasons[i] = error.what();
                     throw;
                 }
             },
@@ -113,20 +112,16 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
             });
     } catch (...) {
-        // A face that did not decode, with every face before it uploaded, is the loader's
-        // refusal; anything else (an upload that failed) goes on as it is.
-        int next = int(faces.size());
-        if (next < unpacked && !decodeErrors[next].empty()) failedFace = next;
-        if (failedFace < 0) throw;
-    }
-    if (failedFace >= 0) {
+        // A face that could not be unpacked or decoded, with every face before it uploaded, is
+        // the loader's refusal; anything else (an upload that failed) goes on as it is.
+        int failed = int(faces.size());
+        if (failed >= faceCount || failures[failed] == Failure::none) throw;
         // As when the faces are read one after another: the faces before the failed one stay
         // loaded, its file stays, and the files after it are not left behind.
-        for (int i = failedFace + 1; i < unpacked; ++i) std::remove(facePaths[i].c_str());
-        throw refusedPanoramaFace(panoramaPath, failedFace, firstBytes[failedFace], size_t(sizes[failedFace]),
-                                  decodeErrors[failedFace]);
+        for (int i = failed + 1; i < faceCount; ++i) std::remove(facePaths[i].c_str());
+        if (failures[failed] == Failure::unpack) throw unpackFailed(panoramaPath, failed, reasons[failed]);
+        throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
     }
-    if (unpackFailure) std::rethrow_exception(unpackFailure);
     fade = 1.0;
 }
 

@@ -257,18 +257,27 @@ TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
 }
 
 TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
-    SimpleProject project;
-    // A directory in the way of face file 0.
-    fs::create_directory(facePath(0));
-    try {
-        project.loadPanorama(wideFromUtf8(panorama));
-        ADD_FAILURE() << "expected an error for the face file that cannot be created";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(facePath(0)), std::string::npos) << "got: " << error.what();
+    // A directory in the way of one face file: the faces before it stay loaded, the sentence
+    // names the panorama, the face and the file that could not be made.
+    for (int blocked : {0, 3}) {
+        SimpleProject project;
+        fs::create_directory(facePath(blocked));
+        std::string sentence;
+        try {
+            project.loadPanorama(wideFromUtf8(panorama));
+        } catch (const PanoramaError& error) {
+            sentence = error.what();
+        }
+        std::string start = panorama + ": " + panoramaFaceLabel(blocked) + " cannot be unpacked (";
+        EXPECT_EQ(sentence.compare(0, start.size(), start), 0) << "expected a sentence starting " << start << ", got "
+                                                             << sentence;
+        EXPECT_NE(sentence.find(facePath(blocked)), std::string::npos) << "got: " << sentence;
+        fs::remove(facePath(blocked));
+        EXPECT_EQ(project.faces.size(), size_t(blocked));
+        for (int i = blocked + 1; i < 6; ++i) EXPECT_FALSE(fs::exists(facePath(i))) << "face file " << i << " left behind";
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        EXPECT_EQ(project.faces.size(), 6u);
     }
-    fs::remove(facePath(0));
-    EXPECT_TRUE(project.faces.empty());
-    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
 }
 
 TEST(PrivateTempDir, IsPrivateAndInTheTemporaryDirectory) {
