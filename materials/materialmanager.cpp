@@ -316,5 +316,7 @@ void TMaterialManager::reloadTextures() {
         // flags they were first loaded with.
         if (loadTextureFile(name, false, true) == -1) loadTextureResource(name, true, true);
     }
+    // The reloaded faces shared the decode buffer; with all of them in OpenGL it goes.
+    releaseDecodeBuffer();
     textureReloadTime = int(std::time(nullptr));
 }

@@ -50,9 +50,9 @@ public:
     bool faceChainsPending() const { return !facesAwaitingChains.empty(); }
     void releaseTextures();
     void reloadTextures();
-    // Frees the pixel buffer that image files are decoded into; loadTextureFile keeps it from
-    // one image to the next, so the faces of a panorama share one buffer. A panorama load
-    // calls this after its last face: then no face's pixels stay outside OpenGL.
+    // Frees the pixel buffer that loadTextureFile and loadPanoramaFace decode into; they keep
+    // it from one image to the next, so that a reload of many images shares one buffer.
+    // reloadTextures calls this at its end: then no image's pixels stay outside OpenGL.
     void releaseDecodeBuffer() { decodeBuffer = TDecodedImage(); }
 
     std::map<int, TMaterialPtr> colorMaterials;

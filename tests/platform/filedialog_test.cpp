@@ -179,14 +179,38 @@ TEST(OpenDialog, AMissingProgramIsAnError) {
     }
 }
 
+// Points DISPLAY at a display that does not exist and hides WAYLAND_DISPLAY, for the scope.
+class DisplayThatDoesNotExist {
+public:
+    DisplayThatDoesNotExist() {
+        setenv("DISPLAY", ":4999", 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    ~DisplayThatDoesNotExist() {
+        restore("DISPLAY", display);
+        restore("WAYLAND_DISPLAY", wayland);
+    }
+
+private:
+    struct Saved {
+        bool set;
+        std::string value;
+    };
+    static Saved saved(const char* name) {
+        const char* value = std::getenv(name);
+        return {value != nullptr, value ? value : ""};
+    }
+    static void restore(const char* name, const Saved& value) {
+        if (value.set) setenv(name, value.value.c_str(), 1);
+        else unsetenv(name);
+    }
+    Saved display = saved("DISPLAY");
+    Saved wayland = saved("WAYLAND_DISPLAY");
+};
+
 // The real dialog program, pointed at a display that does not exist.
 TEST(OpenDialog, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display ? display : "";
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedWayland = wayland ? wayland : "";
-    setenv("DISPLAY", ":4999", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    DisplayThatDoesNotExist noDisplay;
     platform::OpenDialog dialog;
     dialog.Program = SKYLUMEN_OPEN_DIALOG_PROGRAM;
     std::string message = "no error";
@@ -195,28 +219,17 @@ TEST(OpenDialog, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
-    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
-    else unsetenv("DISPLAY");
-    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     EXPECT_EQ(message, "Cannot show the file dialog: the display cannot be opened.");
 }
 
 TEST(ErrorBox, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display ? display : "";
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedWayland = wayland ? wayland : "";
-    setenv("DISPLAY", ":4999", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    DisplayThatDoesNotExist noDisplay;
     std::string message = "no error";
     try {
         platform::showHelperMessage("Skylumen", "a text", 0, nullptr, SKYLUMEN_OPEN_DIALOG_PROGRAM);
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
-    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
-    else unsetenv("DISPLAY");
-    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     EXPECT_EQ(message, "Cannot show the error box: the display cannot be opened.");
 }
 
