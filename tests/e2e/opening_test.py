@@ -1,8 +1,9 @@
-"""A panorama that takes seconds to open (six 8192-pixel faces) does not freeze the window: while
+"""A panorama that takes seconds to open (six 8192-pixel faces of noise) does not freeze the window: while
 its faces are decoded the viewer shows how far it has come, draws at a new size when the window
 is resized, and closes on Escape, leaving no temporary files behind."""
 
 import os
+import random
 import sys
 import tempfile
 import unittest
@@ -15,10 +16,15 @@ LARGE_FACE = 8192
 
 
 def large_panorama(folder):
-    """Six copies of one 8192-pixel face: quick to make, seconds to decode."""
+    """Six copies of one 8192-pixel face of random pixels, progressive: the slowest kind of JPEG
+    to decode (a few seconds a face), so the opening certainly lasts while the test looks."""
+    raw = os.path.join(folder, "noise.ppm")
+    with open(raw, "wb") as file:
+        file.write(b"P6\n%d %d\n255\n" % (LARGE_FACE, LARGE_FACE))
+        file.write(random.Random(7).randbytes(LARGE_FACE * LARGE_FACE * 3))
     face = os.path.join(folder, "face.jpg")
-    harness.run(["convert", "-size", "%dx%d" % (LARGE_FACE, LARGE_FACE), "gradient:#204080-#c08040",
-                 "-quality", "90", face], timeout=300)
+    harness.run(["cjpeg", "-progressive", "-quality", "85", "-outfile", face, raw], timeout=300)
+    os.remove(raw)
     with open(face, "rb") as file:
         data = file.read()
     os.remove(face)
