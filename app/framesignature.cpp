@@ -63,13 +63,13 @@ std::string frameSignature() {
     }
 
     const TSimpleGUIManager& overlay = *guiManager();
+    out.add(overlay.hint);
     out.add(overlay.enabled);
     if (overlay.enabled) {
         out.add(overlay.hoverIndex);
         out.add(TSimpleGUIElement::backgroundTexture);
         out.add(TSimpleGUIElement::litBackgroundTexture);
         out.add(TSimpleGUIElement::captionMaterial.get());
-        out.add(overlay.hint);
         out.add(overlay.elements.size());
         for (const TSimpleGUIElementPtr& element : overlay.elements) {
             out.add(element->visible);

@@ -30,6 +30,7 @@
 #include "platform/fatalerror.h"
 #include "platform/formresource.h"
 #include "platform/glwindow.h"
+#include "platform/keys.h"
 #include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
 #include "sgui/sgui.h"
@@ -38,6 +39,8 @@
 TorbMain* orbMain = nullptr;
 const char* const applicationTitle = "Skylumen 2.0";
 const char* const emptyViewHint = "Open a panorama: click here or press Ctrl+F1";
+// An open that takes longer than this shows its progress.
+constexpr double progressAfterSeconds = 0.3;
 
 namespace {
 
@@ -113,6 +116,59 @@ SimpleProject* TorbMain::projectForLoading() {
     return project;
 }
 
+void showLoadFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OpeningGivenUp&) {
+        // The viewer closes: nothing to tell.
+    } catch (...) {
+        platform::application().showException(std::current_exception());
+    }
+}
+
+void TorbMain::loadWhileAnswering(const std::string& path) {
+    struct EndOpening {
+        TorbMain& form;
+        ~EndOpening() { form.endOpening(); }
+    } end{*this};
+    SimpleProject* project = projectForLoading();
+    project->whileOpening = [this](int facesDone, double seconds) { whileOpening(facesDone, seconds); };
+    project->loadPanorama(wideFromUtf8(path));
+}
+
+void TorbMain::whileOpening(int facesDone, double seconds) {
+    if (!openingBusy) {
+        openingBusy = true;
+        viewerStatus().openingShown(true);
+        // The load released every cached texture, the overlay's included: the frames drawn
+        // meanwhile need them back.
+        guiManager()->resolveTextures();
+    }
+    bool closing = platform::application().whileBusy(platform::keyEscape);
+    std::string progress;
+    if (seconds >= progressAfterSeconds)
+        progress = "Opening the panorama: " + std::to_string(facesDone) + " of 6 faces";
+    if (progress != openingProgress) {
+        openingProgress = progress;
+        redrawNeeded = true;
+    }
+    renderFrame();
+    if (closing) throw OpeningGivenUp();
+}
+
+void TorbMain::endOpening() {
+    if (SimpleProject* project = universe()->currentProject()) project->whileOpening = nullptr;
+    if (!openingBusy) return;
+    openingBusy = false;
+    openingProgress.clear();
+    redrawNeeded = true;
+    viewerStatus().openingShown(false);
+    // A close asked for during the last uploads is still queued: looked at before the rest of
+    // what came meanwhile is dropped.
+    platform::application().whileBusy(platform::keyEscape);
+    platform::application().endModal();
+}
+
 void TorbMain::loadComponentsFromResource() {
     const platform::FormResource& form = resource();
     setBorderStyle(borderStyleNamed(form.text(formName, "BorderStyle", "bsSizeable")));
@@ -169,14 +225,14 @@ void TorbMain::FormActivate() {
     if (!startPath.empty() && openPanoramaPath(startPath)) sharedGlobals()->barShown = false;
     if (!name.empty()) {
         try {
-            projectForLoading()->loadPanorama(wideFromUtf8(name));
+            loadWhileAnswering(name);
             setCaption(panoramaCaption(name));
             viewerStatus().panoramaOpened(name);
             sharedGlobals()->barShown = false;
         } catch (...) {
             // A panorama that fails to load must not keep the window from working: show the
             // error and go on with an empty scene and the control bar open.
-            platform::application().showException(std::current_exception());
+            showLoadFailure(std::current_exception());
         }
     }
     buildControlBar(this);
@@ -204,7 +260,7 @@ void TorbMain::renderFrame() {
     TValueInertia::tickAll(gl->elapsedSeconds());
     // An empty view says how to fill it, until a panorama shows.
     bool hasPanorama = universe()->project && universe()->project->faces.size() == 6;
-    guiManager()->hint = hasPanorama ? std::string() : std::string(emptyViewHint);
+    guiManager()->hint = openingBusy ? openingProgress : hasPanorama ? std::string() : std::string(emptyViewHint);
     // Every step above runs on every tick, so time, smoothing and animations go on exactly as
     // they would; only a frame identical to the one on screen is not drawn again. The clock
     // is closed as the swap would close it, so the next tick measures from this one.
@@ -312,7 +368,7 @@ void TorbMain::openCubeExecute() {
             chosen = true;
             path = OpenDialog1.FileName;
             requestRepaint();
-            projectForLoading()->loadPanorama(wideFromUtf8(path));
+            loadWhileAnswering(path);
             loaded = true;
         }
     } catch (...) {
@@ -338,7 +394,7 @@ void TorbMain::openCubeExecute() {
     }
     RefreshTimer.setEnabled(true);
     requestRepaint();
-    if (failure) platform::application().showException(failure);
+    if (failure) showLoadFailure(failure);
 }
 
 bool TorbMain::runOpenDialog() {

@@ -1,6 +1,8 @@
 // The main window: turns the platform's events into calls on the other subsystems.
 #pragma once
+#include <exception>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include "app/folderbrowser.h"
 #include "materials/materialmanager.h"
@@ -107,16 +109,36 @@ public:
     // Keys pressed and not yet released; a key already in it is an automatic repeat.
     std::set<int> keysDown;
 
+    // While a panorama opens and its faces are still being decoded: the progress drawn in the
+    // view (empty for the first moments, so that a quick open shows none).
+    std::string openingProgress;
+    bool openingBusy = false;
+
 private:
     void loadComponentsFromResource();
     // The scene's project, set to load with `faceFiltering`: every load goes through here.
     SimpleProject* projectForLoading();
+    // Opens the panorama `path` in the scene's project (projectForLoading). While its faces are
+    // decoded the window keeps painting and answering; a request to close meanwhile gives the
+    // load up with OpeningGivenUp, and the close follows once the load has unwound. Otherwise
+    // throws what the load throws.
+    void loadWhileAnswering(const std::string& path);
+    void whileOpening(int facesDone, double seconds);
+    void endOpening();
     void reportFirstPanoramaFrameAndClose();
     // Runs the open dialog for the viewer's window; true when a file was chosen.
     bool runOpenDialog();
 };
 
 extern TorbMain* orbMain;
+
+// A load given up because the viewer is to close; not an error to show.
+struct OpeningGivenUp : std::runtime_error {
+    OpeningGivenUp() : std::runtime_error("the panorama's opening was given up to close the viewer") {}
+};
+
+// Shows `failure` in the error box, unless it is an OpeningGivenUp.
+void showLoadFailure(std::exception_ptr failure);
 
 // The application title, and the caption prefix after a panorama was opened.
 extern const char* const applicationTitle;

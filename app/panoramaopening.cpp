@@ -45,7 +45,7 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     try {
         // A file the viewer cannot show throws PanoramaError, whose sentence names the file and
         // the face; anything else is shown as it is.
-        projectForLoading()->loadPanorama(wideFromUtf8(file));
+        loadWhileAnswering(file);
         loaded = true;
     } catch (...) {
         failure = std::current_exception();
@@ -63,7 +63,7 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
     }
     requestRepaint();
     if (failure) {
-        platform::application().showException(failure);
+        showLoadFailure(failure);
         return false;
     }
     return true;

@@ -18,7 +18,7 @@
 bool ViewerStatus::operator==(const ViewerStatus& other) const {
     return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
-           playing == other.playing && animating == other.animating && dialog == other.dialog && error == other.error &&
+           playing == other.playing && animating == other.animating && opening == other.opening && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
            fullScreen == other.fullScreen && fov == other.fov && heading == other.heading &&
            elevation == other.elevation;
@@ -60,6 +60,7 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("trimmed", flag(status.trimmed));
     line("playing", flag(status.playing));
     line("animating", flag(status.animating));
+    line("opening", flag(status.opening));
     line("dialog", flag(status.dialog));
     line("error", flag(status.error));
     line("error_text", escaped(status.errorText));
@@ -117,7 +118,7 @@ void StatusReporter::publish() {
 void StatusReporter::frameTick(bool drawn, bool frameIsCurrent, bool settled, bool trimmed) {
     if (!enabled()) return;
     if (drawn) ++current.frames;
-    current.atRest = frameIsCurrent && settled && !current.dialog && !current.error;
+    current.atRest = frameIsCurrent && settled && !current.opening && !current.dialog && !current.error;
     current.trimmed = current.atRest && trimmed;
     publish();
 }
@@ -135,6 +136,14 @@ void StatusReporter::panoramaOpened(const std::string& file) {
     current.panorama = file;
     current.atRest = false;
     current.trimmed = false;
+}
+
+void StatusReporter::openingShown(bool opening) {
+    if (!enabled()) return;
+    current.opening = opening;
+    current.atRest = false;
+    current.trimmed = false;
+    publish();
 }
 
 void StatusReporter::dialogShown(bool open) {

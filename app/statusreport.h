@@ -16,6 +16,8 @@
 //   trimmed=0|1     at rest long enough that the heap freed before was given back
 //   playing=0|1     the automatic rotation runs
 //   animating=0|1   an overlay button is moving to a new place
+//   opening=0|1     a panorama is being opened and the window answers meanwhile (an open that
+//                   waited for its faces' decoding); never at rest then
 //   dialog=0|1      the open dialog is running
 //   error=0|1       the error box is open
 //   error_text=T    its text (the last one shown; kept after it closed)
@@ -40,6 +42,7 @@ struct ViewerStatus {
     bool trimmed = false;
     bool playing = false;
     bool animating = false;
+    bool opening = false;
     bool dialog = false;
     bool error = false;
     std::string errorText;
@@ -83,6 +86,8 @@ public:
     // Around a modal wait (the open dialog, the error box): nothing is at rest until a tick
     // after it has looked again.
     void dialogShown(bool open);
+    // Around an open that keeps the window answering while its faces are decoded.
+    void openingShown(bool opening);
     void errorBoxShown(const std::string& text);
     void errorBoxClosed();
 

@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -57,7 +58,7 @@ void parallelFor(int count, int threads, const std::function<void(int)>& functio
 }
 
 void orderedPipeline(int count, int threads, int ahead, const std::function<void(int)>& produce,
-                     const std::function<void(int)>& consume) {
+                     const std::function<void(int)>& consume, const std::function<void()>& whileWaiting) {
     if (count <= 0) return;
     std::mutex mutex;
     std::condition_variable changed;
@@ -114,13 +115,26 @@ void orderedPipeline(int count, int threads, int ahead, const std::function<void
     }
 
     for (int index = 0; index < count; ++index) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            // Every index up to the lowest failed one was handed out, so each gets produced.
-            changed.wait(lock, [&] { return produced[size_t(index)] != 0 || failedIndex < index; });
-            if (failedIndex <= index) break;
-        }
         try {
+            bool failedHere = false;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    // Every index up to the lowest failed one was handed out, so each gets produced.
+                    auto arrived = [&] { return produced[size_t(index)] != 0 || failedIndex < index; };
+                    bool ready = true;
+                    if (whileWaiting)
+                        ready = changed.wait_for(lock, std::chrono::milliseconds(pipelineWaitSlice), arrived);
+                    else
+                        changed.wait(lock, arrived);
+                    if (ready) {
+                        failedHere = failedIndex <= index;
+                        break;
+                    }
+                }
+                whileWaiting();
+            }
+            if (failedHere) break;
             consume(index);
         } catch (...) {
             stopAndJoin();

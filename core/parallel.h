@@ -19,8 +19,13 @@ void parallelFor(int count, int threads, const std::function<void(int)>& functio
 // and its exception (of the lowest such index) is rethrown once every thread was joined; when
 // consume throws, no further index starts or is consumed, and that exception is rethrown the
 // same way.
+// While the caller waits for its next index, `whileWaiting` (when given) runs on the caller's
+// thread about every pipelineWaitSlice milliseconds; when it throws, the pipeline stops as for
+// a failed consume.
 void orderedPipeline(int count, int threads, int ahead, const std::function<void(int)>& produce,
-                     const std::function<void(int)>& consume);
+                     const std::function<void(int)>& consume, const std::function<void()>& whileWaiting = nullptr);
+
+constexpr int pipelineWaitSlice = 40;
 
 // The number of threads to use for work that keeps every core busy: the machine's cores, at
 // least 1.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -41,6 +42,7 @@ SimpleProject::SimpleProject() { setClassName("SimpleProject"); }
 SimpleProject::~SimpleProject() { clearFaces(); }
 
 void SimpleProject::loadPanorama(std::wstring path) {
+    const auto began = std::chrono::steady_clock::now();
     std::string panoramaPath = utf8FromWide(path);
     std::error_code folderError;
     if (std::filesystem::is_directory(panoramaPath, folderError)) throw unreadablePanorama(panoramaPath, "it is a folder");
@@ -83,6 +85,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
     std::string reasons[faceCount];
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
+    bool gaveUp = false;
     try {
         orderedPipeline(
             faceCount, hardwareThreads(), decodeAhead,
@@ -110,15 +113,26 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 int textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
                 images[i] = TDecodedImage();
                 faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
-            });
+            },
+            whileOpening ? std::function<void()>([&] {
+                std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+                try {
+                    whileOpening(int(faces.size()), elapsed.count());
+                } catch (...) {
+                    gaveUp = true;
+                    throw;
+                }
+            })
+                         : std::function<void()>());
     } catch (...) {
-        // A face that could not be unpacked or decoded, with every face before it uploaded, is
-        // the loader's refusal; anything else (an upload that failed) goes on as it is.
-        int failed = int(faces.size());
-        if (failed >= faceCount || failures[failed] == Failure::none) throw;
         // As when the faces are read one after another: the faces before the failed one stay
         // loaded, its file stays, and the files after it are not left behind.
+        int failed = int(faces.size());
         for (int i = failed + 1; i < faceCount; ++i) std::remove(facePaths[i].c_str());
+        // A face that could not be unpacked or decoded, with every face before it uploaded, is
+        // the loader's refusal; anything else (an upload that failed, a load given up) goes on
+        // as it is.
+        if (gaveUp || failed >= faceCount || failures[failed] == Failure::none) throw;
         if (failures[failed] == Failure::unpack) throw unpackFailed(panoramaPath, failed, reasons[failed]);
         throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
     }

@@ -1,5 +1,6 @@
 // The loaded panorama: unpacks a ".skl" file into six face files and textures, draws the cube.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,4 +23,9 @@ public:
     double fade = 0.0;
     // How the faces of the next loaded panorama are filtered; measurements set it to compare.
     FaceFiltering faceFiltering;
+    // Runs on the loading thread while it waits for a face being decoded (every few tens of
+    // milliseconds), with the faces uploaded so far and the seconds since the load began, so
+    // that the window can keep answering. It may throw to give the load up: the exception
+    // leaves loadPanorama as it is, and the state is that of a load that failed at the next face.
+    std::function<void(int facesDone, double seconds)> whileOpening;
 };

@@ -1,6 +1,7 @@
 // The SDL message loop: waits with SDL_WaitEventTimeout until the next event or the next due
 // timer, so that every handler, timers included, runs on this one thread.
 #include "platform/application.h"
+#include "platform/keys.h"
 #include <SDL.h>
 #include <dlfcn.h>
 #include <langinfo.h>
@@ -79,12 +80,18 @@ void Application::showError(const std::string& text) {
     if (OnErrorBoxClosed) OnErrorBoxClosed();
 }
 
-void Application::whileModal() {
+void Application::whileModal() { whileBusy(keyNone); }
+
+bool Application::whileBusy(int closeKey) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (event.type == SDL_QUIT) {
             // Asked to stop: the request waits until the modal window closed.
+            quitWhileModal = true;
+            continue;
+        }
+        if (event.type == SDL_KEYUP && closeKey != keyNone && translateKey(event.key.keysym.sym) == closeKey) {
             quitWhileModal = true;
             continue;
         }
@@ -99,6 +106,7 @@ void Application::whileModal() {
             break;
         }
     }
+    return quitWhileModal;
 }
 
 void Application::endModal() {

@@ -42,8 +42,13 @@ public:
     // forms' exposures and size changes are handled, so the viewer keeps painting, and all
     // other input is dropped, not queued for later.
     void whileModal();
-    // When it closed: input that arrived meanwhile is dropped, so nothing is replayed, and
-    // OnModalEnded is called.
+    // While the viewer's own thread waits for work it has to finish first (the faces of a
+    // panorama being decoded): as whileModal, and a request to close (the window manager's
+    // close, a quit, or a release of `closeKey`) is kept until endModal passes it on. True
+    // once such a request came.
+    bool whileBusy(int closeKey);
+    // When the modal window closed or the work ended: input that arrived meanwhile is dropped,
+    // so nothing is replayed, OnModalEnded is called, and a kept request to close is passed on.
     void endModal();
     // The releases of keys held when the modal window opened were dropped with the rest: the
     // forms must forget what they believed held, or the next press of such a key looks like a

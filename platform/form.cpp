@@ -18,35 +18,6 @@ SDL_Window* sdlWindow(const std::unique_ptr<GLWindow>& window) {
     return static_cast<SDL_Window*>(window->nativeHandle());
 }
 
-int translateKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return keyF1 + (key - SDLK_F1);
-    switch (key) {
-    case SDLK_ESCAPE: return keyEscape;
-    case SDLK_RETURN: return keyReturn;
-    case SDLK_KP_ENTER: return keyReturn;
-    case SDLK_TAB: return keyTab;
-    case SDLK_BACKSPACE: return keyBackspace;
-    case SDLK_SPACE: return keySpace;
-    case SDLK_DELETE: return keyDelete;
-    case SDLK_LEFT: return keyLeft;
-    case SDLK_UP: return keyUp;
-    case SDLK_RIGHT: return keyRight;
-    case SDLK_DOWN: return keyDown;
-    case SDLK_PAGEUP: return keyPageUp;
-    case SDLK_PAGEDOWN: return keyPageDown;
-    case SDLK_HOME: return keyHome;
-    case SDLK_END: return keyEnd;
-    case SDLK_KP_PLUS: return keyAdd;
-    case SDLK_KP_MINUS: return keySubtract;
-    // Where + is the shifted = key, the key is reported as '='.
-    case SDLK_PLUS:
-    case SDLK_EQUALS: return keyPlus;
-    case SDLK_MINUS: return keyMinus;
-    default: return keyNone;
-    }
-}
 
 int shiftFlags(Uint16 modifiers) {
     return ((modifiers & KMOD_SHIFT) ? ssShift : 0) | ((modifiers & KMOD_CTRL) ? ssCtrl : 0) |
@@ -94,6 +65,36 @@ void storeCaptionForX(SDL_Window* handle, const std::string& text) {
 }
 
 }  // namespace
+
+int translateKey(int key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return keyF1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_ESCAPE: return keyEscape;
+    case SDLK_RETURN: return keyReturn;
+    case SDLK_KP_ENTER: return keyReturn;
+    case SDLK_TAB: return keyTab;
+    case SDLK_BACKSPACE: return keyBackspace;
+    case SDLK_SPACE: return keySpace;
+    case SDLK_DELETE: return keyDelete;
+    case SDLK_LEFT: return keyLeft;
+    case SDLK_UP: return keyUp;
+    case SDLK_RIGHT: return keyRight;
+    case SDLK_DOWN: return keyDown;
+    case SDLK_PAGEUP: return keyPageUp;
+    case SDLK_PAGEDOWN: return keyPageDown;
+    case SDLK_HOME: return keyHome;
+    case SDLK_END: return keyEnd;
+    case SDLK_KP_PLUS: return keyAdd;
+    case SDLK_KP_MINUS: return keySubtract;
+    // Where + is the shifted = key, the key is reported as '='.
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return keyPlus;
+    case SDLK_MINUS: return keyMinus;
+    default: return keyNone;
+    }
+}
 
 Form::Form(const std::string& text, int clientWidth, int clientHeight)
     : window(std::make_unique<GLWindow>(text, clientWidth, clientHeight, true)), caption(text) {

@@ -29,6 +29,10 @@ enum KeyCode {
     keyMinus = 189,     // the main keyboard's -
 };
 
+// The key code of a key of the display system's keyboard events (its key symbol); keyNone
+// for a key the viewer does not know.
+int translateKey(int nativeKey);
+
 // Modifier flags of keyboard and mouse events.
 enum ShiftFlag { ssShift = 1, ssCtrl = 2, ssAlt = 4 };
 

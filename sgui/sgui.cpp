@@ -98,7 +98,9 @@ void TSimpleGUIManager::tick() {
 }
 
 void TSimpleGUIManager::render() {
-    if (!enabled) return;
+    // The hint is no element: it is drawn even before the elements are switched on (while the
+    // first panorama opens at start-up, the bar is not built yet).
+    if (!enabled && hint.empty()) return;
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_FALSE);
 
@@ -116,15 +118,15 @@ void TSimpleGUIManager::render() {
     glPushMatrix();
     glLoadIdentity();
 
-    if (!hint.empty() && TSimpleGUIElement::captionMaterial) {
+    if (!hint.empty()) {
         // Centred by the width the glyphs cover, below the bar's zoom buttons when the bar
         // stands in the middle, and with its descenders above the view's bottom edge.
         int x = int(viewWidth / 2 - drawnTextWidth(hint, hintSize) / 2);
         int baseline = std::max(viewHeight / 2 - hintBelowMiddle, hintSize / 2);
-        drawText(hint, x, baseline, TSimpleGUIElement::captionMaterial, false, hintSize);
+        drawText(hint, x, baseline, materialManager().flatColorMaterial(-1), false, hintSize);
     }
 
-    const int count = int(elements.size());
+    const int count = enabled ? int(elements.size()) : 0;
     TSimpleGUIElement::inOverlayPass = true;
     for (int i = 0; i < count; ++i)
         if (i != hoverIndex) elements[i]->draw(false);

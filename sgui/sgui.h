@@ -32,8 +32,9 @@ public:
     std::map<sgEvent, sgHandler> managerHandlers;
     std::vector<TSimpleGUIElementPtr> elements;
     bool enabled = false;
-    // One line drawn centred in the caption font below the middle of the view, under the
-    // elements, where the control bar does not cover it; empty draws nothing.
+    // One line drawn in white, centred in the caption font below the middle of the view, under
+    // the elements, where the control bar does not cover it; empty draws nothing. Drawn also
+    // while the elements are off.
     std::string hint;
 };
 

@@ -187,4 +187,50 @@ TEST(OrderedPipeline, AConsumerFailureStopsEverythingAndIsRethrown) {
     EXPECT_LE(produced.load(), 8) << "nothing beyond index 5 + 2 may start";
 }
 
+TEST(OrderedPipeline, TheWaitingCallRunsOnTheCallersThreadAndMayGiveUp) {
+    // Index 1 ends only after the caller has waited for it three times (a minute at most).
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> waits{0};
+    bool elsewhere = false;
+    std::vector<int> consumed;
+    orderedPipeline(
+        3, 2, 2,
+        [&](int index) {
+            if (index != 1) return;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (waits.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        },
+        [&](int index) { consumed.push_back(index); },
+        [&] {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            ++waits;
+        });
+    EXPECT_EQ(consumed, (std::vector<int>{0, 1, 2}));
+    EXPECT_GE(waits.load(), 3);
+    EXPECT_FALSE(elsewhere) << "the waiting call ran on another thread";
+
+    // A waiting call that throws ends the pipeline with its exception: what was consumed stays.
+    std::atomic<bool> release{false};
+    consumed.clear();
+    std::string error;
+    try {
+        orderedPipeline(
+            4, 2, 1,
+            [&](int index) {
+                if (index != 1) return;
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!release && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            },
+            [&](int index) { consumed.push_back(index); },
+            [&] {
+                release = true;
+                throw std::runtime_error("given up");
+            });
+    } catch (const std::exception& thrown) {
+        error = thrown.what();
+    }
+    EXPECT_EQ(error, "given up");
+    EXPECT_EQ(consumed, (std::vector<int>{0}));
+}
+
 }  // namespace

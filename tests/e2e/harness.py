@@ -428,7 +428,8 @@ class Status:
 
     NUMBERS = ("sequence", "frames", "input", "width", "height")
     ANGLES = ("fov", "heading", "elevation")
-    FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "dialog", "error", "full_screen")
+    FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "opening", "dialog", "error",
+             "full_screen")
 
     def __init__(self, text):
         self.fields = {}

@@ -288,7 +288,6 @@ TEST_F(ManagerTest, RenderDrawsTheHoveredElementLastAndLitAndRestoresTheMatrices
 }
 
 TEST_F(ManagerTest, HintIsDrawnCentredBelowTheMiddleAndStaysInsideALowView) {
-    TSimpleGUIElement::captionMaterial = materialManager().flatColorMaterial(-1);
     struct Bounds {
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         size_t polygons = 0;
@@ -316,6 +315,11 @@ TEST_F(ManagerTest, HintIsDrawnCentredBelowTheMiddleAndStaysInsideALowView) {
     EXPECT_GT(wide.maxX - wide.minX, 200.0f) << "a whole line of text, got " << wide.maxX - wide.minX;
     EXPECT_LT(wide.maxY, 300.0f - 50.0f) << "below the bar's lowest buttons, 50 pixels under the middle";
     EXPECT_GT(wide.minY, 150.0f) << "and not far below them";
+
+    manager->enabled = false;
+    Bounds off = hintBounds();
+    EXPECT_EQ(off.polygons, wide.polygons) << "the hint is drawn while the elements are off";
+    manager->enabled = true;
 
     useSurface(800, 60);
     manager->resize(800, 60);
