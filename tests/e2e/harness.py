@@ -205,6 +205,22 @@ def focused_window():
     return int(result.stdout.strip()) if result.returncode == 0 and result.stdout.strip().isdigit() else None
 
 
+def press_in(window, name, timeout=DEFAULT_TIMEOUT):
+    """Presses and releases the key while `window` is shown and has the keyboard focus. Gives
+    False, and presses nothing, once the window is no longer shown: a key sent after its window
+    went would reach whichever window has the focus next."""
+    deadline = time.monotonic() + timeout
+    while is_viewable(window):
+        if focused_window() == window:
+            run(["xdotool", "key", name])
+            return True
+        if time.monotonic() > deadline:
+            raise AssertionError("expected the keyboard focus on window %d within %.1f s, got window %s"
+                                 % (window, timeout, focused_window()))
+        focus(window)
+    return False
+
+
 def focus_and_wait(window, timeout=DEFAULT_TIMEOUT):
     """Gives the window the keyboard focus and waits until the display says it has it."""
     def has_focus():
@@ -588,7 +604,8 @@ class Viewer:
             windows = find_windows(title_pattern)
             return windows[0] if windows else None
         return wait_until(found, timeout, what="a window titled %r" % title_pattern,
-                          got=lambda: "the windows %r" % ([title for _, title in list_windows()],))
+                          got=lambda: "the shown windows %r; status %s" % (
+                              [title for window, title in list_windows() if is_viewable(window)], self.status()))
 
     def main_window(self, timeout=DEFAULT_TIMEOUT):
         """The main window, once its first frame was drawn."""
@@ -628,9 +645,10 @@ class Viewer:
     def _press_while(self, window, name, condition, timeout):
         """Presses the key in `window` until the status no longer satisfies `condition`, waiting
         a little longer each time. The dialog ignores Return while it still works on the path
-        just entered, and an error box may not handle keys yet right after it appeared. Each
-        press goes to the window only while it exists (xdotool stops at a missing window), so
-        no key meant for it reaches the next window."""
+        just entered, and an error box may not handle keys yet right after it appeared. A press
+        is given only while the window is shown and has the keyboard focus (press_in): once it
+        has gone, the answer was taken and the viewer is only slow to say so, and a key pressed
+        then would reach the next window (the error box that the answer opened)."""
         deadline = time.monotonic() + timeout
         wait = 0.25
         while True:
@@ -640,12 +658,17 @@ class Viewer:
             if time.monotonic() > deadline:
                 raise AssertionError("expected the key %s to answer window %d within %.1f s, got status %s"
                                      % (name, window, timeout, state))
-            run(["xdotool", "windowfocus", "--sync", str(window), "key", name], check=False)
+            pressed = press_in(window, name)
             try:
-                self.wait_status(lambda s: not condition(s), "the answer taken", min(wait, max(0.1, deadline - time.monotonic())))
+                if pressed:
+                    self.wait_status(lambda s: not condition(s), "the answer taken",
+                                     min(wait, max(0.1, deadline - time.monotonic())))
+                else:
+                    self.wait_status(lambda s: not condition(s), "the answer taken after the window %d went" % window,
+                                     max(0.1, deadline - time.monotonic()))
                 return
             except AssertionError:
-                if not self.running():
+                if not self.running() or not pressed:
                     raise
             wait = min(wait * 2, 4.0)
 
