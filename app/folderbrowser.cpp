@@ -28,19 +28,21 @@ void FolderBrowser::setFile(const std::string& filePath) {
     setPosition(path.parent_path().string(), path.filename().string());
 }
 
-std::string FolderBrowser::step(int direction) {
+std::string FolderBrowser::peek(int direction) const {
     std::vector<std::string> names = panoramasIn(currentFolder);
     if (names.empty() || direction == 0) return std::string();
-    std::string chosen;
     if (direction > 0) {
         // The first name listed after the current one, or the first of all.
         auto next = std::upper_bound(names.begin(), names.end(), currentName, naturalLess);
-        chosen = next == names.end() ? names.front() : *next;
-    } else {
-        // The last name listed before the current one, or the last of all.
-        auto first = std::lower_bound(names.begin(), names.end(), currentName, naturalLess);
-        chosen = first == names.begin() ? names.back() : *(first - 1);
+        return next == names.end() ? names.front() : *next;
     }
-    currentName = chosen;
+    // The last name listed before the current one, or the last of all.
+    auto first = std::lower_bound(names.begin(), names.end(), currentName, naturalLess);
+    return first == names.begin() ? names.back() : *(first - 1);
+}
+
+std::string FolderBrowser::step(int direction) {
+    std::string chosen = peek(direction);
+    if (!chosen.empty()) currentName = chosen;
     return chosen;
 }

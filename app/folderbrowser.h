@@ -22,6 +22,8 @@ public:
     // listing, wrapping at the ends; the current name need not exist any more: the step goes
     // from where it would be listed. Empty when the folder holds no panorama. Moves to it.
     std::string step(int direction);
+    // The name step(direction) would give, without moving.
+    std::string peek(int direction) const;
 
 private:
     std::string currentFolder = ".";

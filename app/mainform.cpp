@@ -134,6 +134,7 @@ void TorbMain::loadWhileAnswering(const std::string& path) {
     SimpleProject* project = projectForLoading();
     project->whileOpening = [this](int facesDone, double seconds) { whileOpening(facesDone, seconds); };
     project->loadPanorama(wideFromUtf8(path));
+    prefetchDue = true;
 }
 
 void TorbMain::whileOpening(int facesDone, double seconds) {
@@ -291,6 +292,8 @@ void TorbMain::renderFrame() {
         // comes soon; with that frame on screen the mip chains are made, and the next tick
         // draws the faces with them.
         if (hasPanorama && materialManager().completeFaceChains()) redrawNeeded = true;
+        // The panorama the next step opens is decoded meanwhile, in time nothing else wants.
+        else if (hasPanorama && prefetchDue && !openingBusy) prefetchNextPanorama();
     } else {
         reportFrameTick(*this, false, false);
     }

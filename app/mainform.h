@@ -94,6 +94,14 @@ public:
     bool loadPanoramaFile(const std::string& file);
     // Opens the next (direction > 0) or previous panorama of the browsed folder.
     void stepPanorama(int direction);
+    // The direction of the last step (next when none): the panorama decoded ahead lies that way.
+    int lastStepDirection = 1;
+    // A panorama was opened and the one after it is still to be decoded ahead, once the opened
+    // one is on screen with its mip chains.
+    bool prefetchDue = false;
+    // Starts decoding the panorama the next step in lastStepDirection would open, in the
+    // background (document/panoramaprefetch.h); nothing when the folder holds no other.
+    void prefetchNextPanorama();
     void FormDropFile(const std::string& path);
 
     // The keyboard beyond the actions' shortcuts (app/viewkeys.cpp).

@@ -11,6 +11,7 @@
 #include "camera/camera.h"
 #include "core/paths.h"
 #include "core/widepath.h"
+#include "document/simpleproject.h"
 #include "document/universe.h"
 #include "platform/application.h"
 #include "platform/fatalerror.h"
@@ -70,6 +71,7 @@ bool TorbMain::loadPanoramaFile(const std::string& file) {
 }
 
 void TorbMain::stepPanorama(int direction) {
+    lastStepDirection = direction < 0 ? -1 : 1;
     std::string name = browser.step(direction);
     if (name.empty()) {
         platform::application().showError(noPanoramaText(browser.folder()));
@@ -77,6 +79,14 @@ void TorbMain::stepPanorama(int direction) {
     }
     // A file that fails stays the browser's position, so the next step goes on past it.
     loadPanoramaFile(joinPath(browser.folder(), name));
+}
+
+void TorbMain::prefetchNextPanorama() {
+    prefetchDue = false;
+    SimpleProject* project = universe()->currentProject();
+    std::string next = browser.peek(lastStepDirection);
+    if (!project || next.empty() || next == browser.name()) return;
+    project->prefetchPanorama(wideFromUtf8(joinPath(browser.folder(), next)));
 }
 
 void TorbMain::FormDropFile(const std::string& path) {

@@ -18,7 +18,8 @@
 bool ViewerStatus::operator==(const ViewerStatus& other) const {
     return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
-           playing == other.playing && animating == other.animating && opening == other.opening && dialog == other.dialog && error == other.error &&
+           playing == other.playing && animating == other.animating && opening == other.opening &&
+           prefetching == other.prefetching && prefetched == other.prefetched && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
            fullScreen == other.fullScreen && fov == other.fov && heading == other.heading &&
            elevation == other.elevation;
@@ -61,6 +62,8 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("playing", flag(status.playing));
     line("animating", flag(status.animating));
     line("opening", flag(status.opening));
+    line("prefetching", flag(status.prefetching));
+    line("prefetched", std::to_string(status.prefetched));
     line("dialog", flag(status.dialog));
     line("error", flag(status.error));
     line("error_text", escaped(status.errorText));
@@ -224,6 +227,8 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.width = viewParameters()->pixelWidth;
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
+    state.prefetching = project && project->prefetching();
+    state.prefetched = project ? project->prefetchedFacesUsed : 0;
     if (const TCamera* camera = universe()->camera) {
         // The direction as drawn: the smoothed one, kept short of the poles.
         TCADVec3 drawn = TCamera::limitElevation(camera->viewDirection, camera->direction);

@@ -18,6 +18,9 @@
 //   animating=0|1   an overlay button is moving to a new place
 //   opening=0|1     a panorama is being opened and the window answers meanwhile (an open that
 //                   waited for its faces' decoding); never at rest then
+//   prefetching=0|1 the panorama the next step would open is being decoded in the background
+//                   (at idle priority, so not part of at_rest: on a busy machine it may wait long)
+//   prefetched=N    faces the last open took already decoded from that background decoding
 //   dialog=0|1      the open dialog is running
 //   error=0|1       the error box is open
 //   error_text=T    its text (the last one shown; kept after it closed)
@@ -43,6 +46,8 @@ struct ViewerStatus {
     bool playing = false;
     bool animating = false;
     bool opening = false;
+    bool prefetching = false;
+    int prefetched = 0;
     bool dialog = false;
     bool error = false;
     std::string errorText;

@@ -51,6 +51,25 @@ PanoramaTable panoramaTableOf(const std::string& bytes) {
     return panoramaTableOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), int64_t(bytes.size()));
 }
 
+PanoramaTable panoramaTableOf(std::istream& in) {
+    in.seekg(0, std::ios::end);
+    std::streamoff fileSize = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || fileSize < 0) {
+        PanoramaTable table;
+        table.fileSize = -1;
+        return table;
+    }
+    unsigned char start[panoramaTableBytes] = {};
+    std::streamsize available = 0;
+    if (fileSize > 0) {
+        in.read(reinterpret_cast<char*>(start), panoramaTableBytes);
+        available = in.gcount();
+        in.clear();
+    }
+    return panoramaTableOf(start, size_t(available), int64_t(fileSize));
+}
+
 bool readPanoramaTable(std::istream& in, PanoramaSizes& sizes) {
     in.seekg(0, std::ios::end);
     std::streamoff fileSize = in.tellg();

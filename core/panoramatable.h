@@ -35,6 +35,10 @@ PanoramaTable panoramaTableOf(const std::string& bytes);
 // may be less than the table when the file is that short).
 PanoramaTable panoramaTableOf(const unsigned char* start, size_t available, int64_t fileSize);
 
+// Reads the table of the file open in `in` from its start (`in` is left anywhere). fileSize is -1
+// when the stream cannot tell its length (not a regular file); the table is then incomplete.
+PanoramaTable panoramaTableOf(std::istream& in);
+
 // Reads the six little-endian signed 32-bit sizes at the start of `in` and checks them
 // against the stream's length. False when the stream is shorter than its table, a size is
 // negative, or the images together reach past its end; then nothing else may be trusted.

@@ -51,20 +51,30 @@ void SimpleProject::loadPanorama(std::wstring path) {
 
     // A file that does not back up its size table is refused before anything is released, so
     // the current panorama stays as it is.
-    in.seekg(0, std::ios::end);
-    std::streamoff fileSize = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || fileSize < 0) throw unreadablePanorama(panoramaPath, "it is not a regular file");
-    unsigned char start[panoramaTableBytes] = {};
-    std::streamsize available = 0;
-    if (fileSize > 0) {
-        in.read(reinterpret_cast<char*>(start), panoramaTableBytes);
-        available = in.gcount();
-        in.clear();
-    }
-    PanoramaTable table = panoramaTableOf(start, size_t(available), int64_t(fileSize));
+    PanoramaTable table = panoramaTableOf(in);
+    if (table.fileSize < 0) throw unreadablePanorama(panoramaPath, "it is not a regular file");
     if (!table.valid()) throw refusedPanoramaTable(panoramaPath, table);
     const PanoramaSizes& sizes = table.sizes;
+
+    // Gives the window its turn while this thread waits (see whileOpening); a throw from it
+    // gives the load up.
+    bool gaveUp = false;
+    int uploaded = 0;
+    std::function<void()> answer;
+    if (whileOpening) {
+        answer = [&] {
+            std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+            try {
+                whileOpening(uploaded, elapsed.count());
+            } catch (...) {
+                gaveUp = true;
+                throw;
+            }
+        };
+    }
+    // Faces the background decoding already made of this very file.
+    PanoramaPrefetch::Faces ready = prefetch.take(panoramaPath, answer);
+    prefetchedFacesUsed = ready.count;
 
     std::string directory = platform::privateTempDir();
     clearFaces();
@@ -85,7 +95,6 @@ void SimpleProject::loadPanorama(std::wstring path) {
     std::string reasons[faceCount];
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
-    bool gaveUp = false;
     try {
         orderedPipeline(
             faceCount, hardwareThreads(), decodeAhead,
@@ -101,6 +110,10 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     reasons[i] = error.what();
                     throw;
                 }
+                if (i < ready.count) {
+                    images[i] = std::move(ready.images[size_t(i)]);
+                    return;
+                }
                 try {
                     decodeImageFile(facePaths[i], largestSide, 3, images[i]);
                 } catch (const std::exception& error) {
@@ -113,17 +126,9 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 int textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
                 images[i] = TDecodedImage();
                 faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
+                ++uploaded;
             },
-            whileOpening ? std::function<void()>([&] {
-                std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-                try {
-                    whileOpening(int(faces.size()), elapsed.count());
-                } catch (...) {
-                    gaveUp = true;
-                    throw;
-                }
-            })
-                         : std::function<void()>());
+            answer);
     } catch (...) {
         // As when the faces are read one after another: the faces before the failed one stay
         // loaded, its file stays, and the files after it are not left behind.
@@ -137,6 +142,10 @@ void SimpleProject::loadPanorama(std::wstring path) {
         throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
     }
     fade = 1.0;
+}
+
+void SimpleProject::prefetchPanorama(const std::wstring& path) {
+    prefetch.start(utf8FromWide(path), materialManager().largestTextureSide());
 }
 
 void SimpleProject::clearFaces() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "document/panoramaprefetch.h"
 #include "materials/materialmanager.h"
 #include "scene/tgrcontrolobject.h"
 
@@ -17,6 +18,15 @@ public:
     // six faces, which draw nothing.
     void loadPanorama(std::wstring path);
     void clearFaces();
+    // Starts decoding the panorama of the ".skl" file `path` in the background, at idle
+    // priority, so that a loadPanorama of it that follows (the file unchanged) finds its faces
+    // decoded and only unpacks and uploads them. One panorama is held at most; loading any other
+    // file drops it.
+    void prefetchPanorama(const std::wstring& path);
+    // The background decoding is still at work.
+    bool prefetching() const { return prefetch.busy(); }
+    // How many faces the last loadPanorama took already decoded from the background decoding.
+    int prefetchedFacesUsed = 0;
     void render(TRenderContext* context) override;
 
     std::vector<std::pair<std::wstring, int>> faces;
@@ -28,4 +38,7 @@ public:
     // that the window can keep answering. It may throw to give the load up: the exception
     // leaves loadPanorama as it is, and the state is that of a load that failed at the next face.
     std::function<void(int facesDone, double seconds)> whileOpening;
+
+private:
+    PanoramaPrefetch prefetch;
 };

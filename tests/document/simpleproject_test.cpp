@@ -5,7 +5,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <fcntl.h>
 #include <set>
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
@@ -13,6 +16,7 @@
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -233,6 +237,104 @@ TEST_F(SimpleProjectLoading, AFaceThatDoesNotDecodeLeavesTheFacesBeforeItAndTheF
         EXPECT_EQ(filesInPrivateDir(), files) << expected;
         EXPECT_EQ(project.fade, 0.0) << "a failed load is not shown";
     }
+}
+
+// The level-0 pixels of every face's texture, in face order.
+std::vector<std::vector<unsigned char>> faceTextures(const SimpleProject& project) {
+    std::vector<std::vector<unsigned char>> images;
+    for (const auto& face : project.faces) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(face.second));
+        images.push_back(testimages::boundTextureImage(GL_RGB));
+    }
+    return images;
+}
+
+// Waits until the background decoding has ended (a fact; the bound only keeps a fault from
+// hanging the run: the decoding takes only time nothing else wants).
+void waitForPrefetch(const SimpleProject& project) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (project.prefetching() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(project.prefetching()) << "expected the background decoding to end, got it at work after five minutes";
+}
+
+TEST_F(SimpleProjectLoading, APrefetchedPanoramaLoadsAsAColdLoadWouldAndItsFacesAreNotDecodedAgain) {
+    SimpleProject cold;
+    ASSERT_NO_THROW(cold.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(cold.prefetchedFacesUsed, 0);
+    std::vector<std::vector<unsigned char>> expected = faceTextures(cold);
+    cold.clearFaces();
+
+    std::string second = directory + "second.skl";
+    writeFile(second, panoramaBytes(markedFaces(otherColours)));
+    SimpleProject project;
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(second)));
+    project.prefetchPanorama(wideFromUtf8(panorama));
+    waitForPrefetch(project);
+    // The panorama on screen is untouched by the decoding ahead.
+    ASSERT_EQ(project.faces.size(), 6u);
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 6);
+    ASSERT_EQ(project.faces.size(), 6u);
+    EXPECT_EQ(project.fade, 1.0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(readFile(facePath(i)), faces[size_t(i)]) << "face file " << i;
+    std::vector<std::vector<unsigned char>> got = faceTextures(project);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(got[size_t(i)] == expected[size_t(i)]) << "texture of face " << i << " differs";
+    // Used once: loading the file again decodes it.
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 0);
+}
+
+TEST_F(SimpleProjectLoading, APrefetchOfAnotherOrAChangedFileIsNotUsed) {
+    std::string second = directory + "second.skl";
+    std::vector<std::string> others = markedFaces(otherColours);
+    struct Case {
+        const char* what;
+        bool rewrite;  // the prefetched file is rewritten with the second panorama's faces
+        std::string loaded;
+    } cases[] = {{"another file", false, second}, {"the file rewritten", true, panorama}};
+    for (const Case& c : cases) {
+        writeFile(panorama, panoramaBytes(faces));
+        writeFile(second, panoramaBytes(others));
+        timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, panorama.c_str(), old, 0), 0);
+        SimpleProject project;
+        project.prefetchPanorama(wideFromUtf8(panorama));
+        waitForPrefetch(project);
+        if (c.rewrite) writeFile(panorama, panoramaBytes(others));
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(c.loaded))) << c.what;
+        EXPECT_EQ(project.prefetchedFacesUsed, 0) << c.what;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(readFile(facePath(i)), others[size_t(i)]) << c.what << ": face file " << i;
+        // The second panorama's colours, not the first's: the centre pixel of face 0.
+        glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[0].second));
+        std::vector<unsigned char> pixels = testimages::boundTextureImage(GL_RGB);
+        size_t centre = (size_t(faceSide / 2) * faceSide + faceSide / 2) * 3;
+        EXPECT_NEAR(pixels[centre], otherColours[0].red, 8) << c.what;
+        EXPECT_NEAR(pixels[centre + 1], otherColours[0].green, 8) << c.what;
+        EXPECT_NEAR(pixels[centre + 2], otherColours[0].blue, 8) << c.what;
+    }
+}
+
+TEST_F(SimpleProjectLoading, APrefetchedPanoramaWithABrokenFaceFailsAsAColdLoadFails) {
+    std::vector<std::string> broken = faces;
+    broken[3] = "This is no picture";
+    std::string path = directory + "broken.skl";
+    writeFile(path, panoramaBytes(broken));
+    SimpleProject project;
+    project.prefetchPanorama(wideFromUtf8(path));
+    waitForPrefetch(project);
+    std::string sentence;
+    try {
+        project.loadPanorama(wideFromUtf8(path));
+    } catch (const PanoramaError& error) {
+        sentence = error.what();
+    }
+    EXPECT_EQ(sentence, path + ": face 3 (left) is not a JPEG image (it starts with \"Th\")");
+    EXPECT_EQ(project.prefetchedFacesUsed, 3) << "the faces before the broken one come decoded";
+    ASSERT_EQ(project.faces.size(), 3u);
+    EXPECT_EQ(filesInPrivateDir(), (std::set<std::string>{"jjj0.jpg", "jjj1.jpg", "jjj2.jpg", "jjj3.jpg"}));
+    EXPECT_EQ(readFile(facePath(3)), broken[3]);
+    EXPECT_EQ(project.fade, 0.0);
 }
 
 TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {

@@ -104,6 +104,23 @@ class DesktopTest(unittest.TestCase):
                                ("Prior", "Pano10.skl"), ("BackSpace", "pano2.skl"), ("Prior", "pano1.skl")]:
             self.press(name, expected)
 
+    def test_the_panorama_a_step_opens_is_decoded_ahead_in_the_step_direction(self):
+        def step(name, expected, prefetched):
+            self.viewer.wait_status(lambda s: s.shown and not s.prefetching, "the panorama after this one decoded ahead")
+            self.press(name, expected)
+            got = self.viewer.status().prefetched
+            self.assertEqual(got, prefetched, "after %s to %s: expected %d faces decoded ahead, got %d"
+                             % (name, expected, prefetched, got))
+        # From pano1, the next one was decoded while pano1 was shown; a step back goes the other
+        # way, which only the next step back finds decoded.
+        step("Next", "pano2.skl", 6)
+        step("Prior", "pano1.skl", 0)
+        step("Prior", "Pano10.skl", 6)
+        # A file changed after it was decoded ahead (pano2, the one before Pano10) is read again.
+        self.viewer.wait_status(lambda s: not s.prefetching, "pano2 decoded ahead")
+        harness.make_panorama(os.path.join(self.folder, "pano2.skl"), size=32)
+        step("Prior", "pano2.skl", 0)
+
     def test_a_failing_file_is_reported_and_passed(self):
         shutil.copy(os.path.join(CORPUS, "face_is_text.skl"), os.path.join(self.folder, "pano1b.skl"))
         harness.key(self.window, "Next")

@@ -1,0 +1,117 @@
+// The decoding of a panorama ahead of its opening (see document/panoramaprefetch.h). The thread
+// reads the file through a stream of its own, checks its size table as the loader does and
+// decodes each face from its bytes with the program's JPEG decoder, the same decoder and limits
+// the loader uses, so a face taken from here is the face the loader would have made.
+#include "document/panoramaprefetch.h"
+#include <sys/stat.h>
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <utility>
+#include "core/parallel.h"
+#include "images/jpegdecoder.h"
+#include "platform/threadpriority.h"
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+FileIdentity FileIdentity::of(const std::string& path) {
+    FileIdentity identity;
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return identity;
+    identity.known = true;
+    identity.device = uint64_t(facts.st_dev);
+    identity.inode = uint64_t(facts.st_ino);
+    identity.size = int64_t(facts.st_size);
+    identity.modifiedSeconds = int64_t(facts.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = int64_t(facts.st_mtim.tv_nsec);
+    return identity;
+}
+
+PanoramaPrefetch::~PanoramaPrefetch() { drop(); }
+
+void PanoramaPrefetch::start(const std::string& path, int side) {
+    FileIdentity identity = FileIdentity::of(path);
+    if (!identity.known) {
+        drop();
+        return;
+    }
+    if (path == heldPath && identity == heldIdentity && side == largestSide) return;
+    drop();
+    heldPath = path;
+    heldIdentity = identity;
+    largestSide = side;
+    stopping = false;
+    working = true;
+    worker = std::thread([this] { decodeFaces(); });
+    // Refused only by a system without the idle class; the work then runs at the normal priority.
+    platform::setThreadIdle(worker, true);
+}
+
+void PanoramaPrefetch::decodeFaces() {
+    try {
+        std::ifstream in(heldPath, std::ios::binary);
+        PanoramaTable table = in ? panoramaTableOf(in) : PanoramaTable();
+        for (int i = 0; i < panoramaFaceCount && table.valid() && !stopping; ++i) {
+            std::string bytes(size_t(table.sizes[size_t(i)]), '\0');
+            in.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
+            if (bytes.empty() || !in.read(&bytes[0], std::streamsize(bytes.size()))) break;
+            TDecodedImage image = decodeJpegBytes(bytes, largestSide);
+            std::lock_guard<std::mutex> guard(lock);
+            decoded.images[size_t(i)] = std::move(image);
+            decoded.count = i + 1;
+        }
+    } catch (const std::exception&) {
+        // A face that does not decode: the faces before it are kept, and the open that follows
+        // decodes this one again and reports why it fails.
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    working = false;
+    ended.notify_all();
+}
+
+void PanoramaPrefetch::finish(const std::function<void()>& whileWaiting) {
+    if (!worker.joinable()) return;
+    stopping = true;
+    platform::setThreadIdle(worker, false);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (working) {
+            ended.wait_for(guard, std::chrono::milliseconds(pipelineWaitSlice));
+            if (working && whileWaiting) {
+                guard.unlock();
+                whileWaiting();
+                guard.lock();
+            }
+        }
+    }
+    worker.join();
+}
+
+PanoramaPrefetch::Faces PanoramaPrefetch::take(const std::string& path, const std::function<void()>& whileWaiting) {
+    Faces faces;
+    finish(whileWaiting);
+    if (!heldPath.empty() && path == heldPath && FileIdentity::of(path) == heldIdentity) faces = std::move(decoded);
+    drop();
+    return faces;
+}
+
+void PanoramaPrefetch::drop() {
+    if (worker.joinable()) {
+        stopping = true;
+        platform::setThreadIdle(worker, false);
+        worker.join();
+    }
+    decoded = Faces();
+    heldPath.clear();
+    heldIdentity = FileIdentity();
+}
+
+size_t PanoramaPrefetch::heldBytes() {
+    std::lock_guard<std::mutex> guard(lock);
+    size_t bytes = 0;
+    for (const TDecodedImage& image : decoded.images) bytes += image.pixels.capacity();
+    return bytes;
+}

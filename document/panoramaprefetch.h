@@ -1,0 +1,76 @@
+// Decoding a panorama before it is asked for (the next one of the browsed folder, while the
+// current one is looked at): one panorama at a time, its faces decoded from the file's bytes in
+// order on a thread of the idle scheduling class, so that it takes only time nothing else wants.
+// What it holds is one panorama's pixels at most; it never reports an error: a face that does not
+// decode ends the work there, and the open that follows meets the fault and reports it itself.
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include "core/panoramatable.h"
+#include "images/decodedimage.h"
+
+// What tells one state of a file from another: a file replaced, rewritten or touched since gives
+// another identity. `known` is false when the file could not be looked at.
+struct FileIdentity {
+    bool known = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity& other) const;
+    static FileIdentity of(const std::string& path);
+};
+
+class PanoramaPrefetch {
+public:
+    // The first faces of a panorama, decoded: images[i] for i < count.
+    struct Faces {
+        int count = 0;
+        std::array<TDecodedImage, panoramaFaceCount> images;
+    };
+
+    PanoramaPrefetch() = default;
+    PanoramaPrefetch(const PanoramaPrefetch&) = delete;
+    PanoramaPrefetch& operator=(const PanoramaPrefetch&) = delete;
+    ~PanoramaPrefetch();
+
+    // Starts decoding the faces of the ".skl" file `path`, at most `largestSide` pixels on a side,
+    // unless that file, unchanged, is already being decoded or held; what is held for anything
+    // else is dropped first.
+    void start(const std::string& path, int largestSide);
+    // Takes what was decoded of `path`: the decoding stops after the face it is on, which is
+    // finished at the normal priority, since the user now waits for it (`whileWaiting`, when
+    // given, runs meanwhile every few tens of milliseconds and may throw to give up). No faces
+    // when the held file is another one or changed since it was read. Nothing stays held.
+    Faces take(const std::string& path, const std::function<void()>& whileWaiting = nullptr);
+    // Stops the decoding and frees what it held.
+    void drop();
+
+    // The decoding thread is still at work.
+    bool busy() const { return working.load(); }
+    // The file decoded or being decoded; empty when none.
+    const std::string& path() const { return heldPath; }
+    // The pixels held now, in bytes.
+    size_t heldBytes();
+
+private:
+    void decodeFaces();
+    // Stops the thread after its current face and waits for it (see take).
+    void finish(const std::function<void()>& whileWaiting);
+
+    std::string heldPath;
+    FileIdentity heldIdentity;
+    int largestSide = 0;
+    std::thread worker;
+    std::atomic<bool> working{false};
+    std::atomic<bool> stopping{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    // Guarded by `lock` while the thread runs.
+    Faces decoded;
+};

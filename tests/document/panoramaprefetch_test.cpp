@@ -1,0 +1,173 @@
+// The background decoding of a panorama: what it holds, what it gives, and what it never gives
+// (another file's faces, a changed file's faces, the faces past a broken one).
+#include "document/panoramaprefetch.h"
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include "images/jpegdecoder.h"
+#include "tests/document/panorama_fixtures.h"
+#include "images/jpegencoder.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+using namespace fixtures;
+
+// Waits until the decoding thread has ended: a fact, not a time. The thread runs only on time
+// nothing else wants, so on a busy machine this may take a while; the bound only keeps a fault
+// from hanging the test run.
+void waitUntilIdle(const PanoramaPrefetch& prefetch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (prefetch.busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(prefetch.busy()) << "expected the decoding to end, got it still at work after five minutes";
+}
+
+// Gives the file a modification time of its own, so a rewrite is told apart even on a file
+// system with coarse time stamps.
+void setModifiedSeconds(const std::string& path, time_t seconds) {
+    timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class PanoramaPrefetchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = testsupport::makeTempDir() + "/";
+        faces = markedFaces(faceColours);
+        panorama = directory + "next.skl";
+        writeFile(panorama, panoramaBytes(faces));
+    }
+    std::string directory, panorama;
+    std::vector<std::string> faces;
+};
+
+TEST_F(PanoramaPrefetchTest, DecodesAllSixFacesAsTheDecoderDoesAndGivesThemOnce) {
+    PanoramaPrefetch prefetch;
+    prefetch.start(panorama, 4096);
+    EXPECT_EQ(prefetch.path(), panorama);
+    waitUntilIdle(prefetch);
+    EXPECT_EQ(prefetch.heldBytes(), size_t(6 * faceSide * faceSide * 3));
+    PanoramaPrefetch::Faces got = prefetch.take(panorama);
+    ASSERT_EQ(got.count, 6);
+    for (int i = 0; i < 6; ++i) {
+        TDecodedImage expected = decodeJpegBytes(faces[size_t(i)], 4096);
+        EXPECT_EQ(got.images[size_t(i)].width, expected.width) << "face " << i;
+        EXPECT_EQ(got.images[size_t(i)].height, expected.height) << "face " << i;
+        EXPECT_TRUE(got.images[size_t(i)].pixels == expected.pixels) << "face " << i << ": pixels differ";
+    }
+    // Taken: nothing is held, and a second take gives nothing.
+    EXPECT_EQ(prefetch.heldBytes(), 0u);
+    EXPECT_EQ(prefetch.path(), "");
+    EXPECT_EQ(prefetch.take(panorama).count, 0);
+}
+
+TEST_F(PanoramaPrefetchTest, GivesNothingForAnotherFileOrAChangedOne) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> change;  // gives the path taken
+    } cases[] = {
+        {"another file", [this](const std::string&) { return directory + "other.skl"; }},
+        {"the file rewritten",
+         [](const std::string& path) {
+             writeFile(path, panoramaBytes(markedFaces(otherColours)));
+             setModifiedSeconds(path, 1000000);
+             return path;
+         }},
+        {"the file removed",
+         [](const std::string& path) {
+             std::remove(path.c_str());
+             return path;
+         }},
+    };
+    for (const Case& c : cases) {
+        writeFile(panorama, panoramaBytes(faces));
+        setModifiedSeconds(panorama, 2000000);
+        PanoramaPrefetch prefetch;
+        prefetch.start(panorama, 4096);
+        waitUntilIdle(prefetch);
+        std::string taken = c.change(panorama);
+        PanoramaPrefetch::Faces got = prefetch.take(taken);
+        EXPECT_EQ(got.count, 0) << c.what << ": expected no faces, got " << got.count;
+        EXPECT_EQ(prefetch.heldBytes(), 0u) << c.what << ": the held faces were not dropped";
+    }
+}
+
+TEST_F(PanoramaPrefetchTest, StopsAtTheFirstFaceThatDoesNotDecodeAndKeepsTheOnesBefore) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int expected;
+    } cases[] = {
+        {"face 3 is text", [&] {
+             std::vector<std::string> broken = faces;
+             broken[3] = "This is no picture";
+             return panoramaBytes(broken);
+         }(), 3},
+        {"face 0 is empty", [&] {
+             std::vector<std::string> broken = faces;
+             broken[0].clear();
+             return panoramaBytes(broken);
+         }(), 0},
+        {"a table that promises more than the file holds", tableThen({10, 10, 10, 10, 10, 100000}, "short"), 0},
+        {"an empty file", "", 0},
+    };
+    for (const Case& c : cases) {
+        writeFile(panorama, c.bytes);
+        PanoramaPrefetch prefetch;
+        prefetch.start(panorama, 4096);
+        waitUntilIdle(prefetch);
+        EXPECT_EQ(prefetch.take(panorama).count, c.expected) << c.what;
+    }
+}
+
+TEST_F(PanoramaPrefetchTest, HoldsOnePanoramaAtMost) {
+    std::string second = directory + "second.skl";
+    writeFile(second, panoramaBytes(markedFaces(otherColours)));
+    PanoramaPrefetch prefetch;
+    prefetch.start(panorama, 4096);
+    prefetch.start(second, 4096);
+    EXPECT_EQ(prefetch.path(), second);
+    waitUntilIdle(prefetch);
+    EXPECT_EQ(prefetch.heldBytes(), size_t(6 * faceSide * faceSide * 3));
+    EXPECT_EQ(prefetch.take(panorama).count, 0) << "the first file's faces were dropped for the second";
+    // A missing file is nothing to decode.
+    prefetch.start(directory + "missing.skl", 4096);
+    EXPECT_FALSE(prefetch.busy());
+    EXPECT_EQ(prefetch.path(), "");
+}
+
+TEST_F(PanoramaPrefetchTest, ATakeDuringTheDecodingGivesTheFacesDoneSoFar) {
+    // Large faces of noise, so that the take comes while faces are still being decoded: what it
+    // gives is always a run of whole faces from the first, and the thread has ended.
+    const int side = 1024;
+    std::vector<std::string> large;
+    for (int face = 0; face < 6; ++face) {
+        std::vector<uint8_t> pixels(size_t(side) * side * 3);
+        uint32_t state = 2463534242u + uint32_t(face);
+        for (uint8_t& value : pixels) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            value = uint8_t(state);
+        }
+        large.push_back(encodeJpeg(pixels, side, side, 90));
+    }
+    writeFile(panorama, panoramaBytes(large));
+    PanoramaPrefetch prefetch;
+    prefetch.start(panorama, 4096);
+    PanoramaPrefetch::Faces got = prefetch.take(panorama);
+    EXPECT_FALSE(prefetch.busy());
+    ASSERT_LE(got.count, 6);
+    for (int i = 0; i < got.count; ++i) {
+        TDecodedImage expected = decodeJpegBytes(large[size_t(i)], 4096);
+        EXPECT_TRUE(got.images[size_t(i)].pixels == expected.pixels) << "face " << i << " of " << got.count;
+    }
+    for (int i = got.count; i < 6; ++i) EXPECT_TRUE(got.images[size_t(i)].pixels.empty()) << "face " << i;
+    EXPECT_EQ(prefetch.heldBytes(), 0u);
+}
+
+}  // namespace
