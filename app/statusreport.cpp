@@ -19,7 +19,7 @@ bool ViewerStatus::operator==(const ViewerStatus& other) const {
     return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
            playing == other.playing && animating == other.animating && opening == other.opening &&
-           prefetching == other.prefetching && prefetched == other.prefetched && dialog == other.dialog && error == other.error &&
+           prefetching == other.prefetching && decodedAhead == other.decodedAhead && prefetched == other.prefetched && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
            fullScreen == other.fullScreen && fov == other.fov && heading == other.heading &&
            elevation == other.elevation;
@@ -63,6 +63,7 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("animating", flag(status.animating));
     line("opening", flag(status.opening));
     line("prefetching", flag(status.prefetching));
+    line("decoded_ahead", std::to_string(status.decodedAhead));
     line("prefetched", std::to_string(status.prefetched));
     line("dialog", flag(status.dialog));
     line("error", flag(status.error));
@@ -229,6 +230,7 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.fullScreen = form.fullScreen;
     state.prefetching = project && project->prefetching();
     state.prefetched = project ? project->prefetchedFacesUsed : 0;
+    state.decodedAhead = project ? project->facesDecodedAhead() : 0;
     if (const TCamera* camera = universe()->camera) {
         // The direction as drawn: the smoothed one, kept short of the poles.
         TCADVec3 drawn = TCamera::limitElevation(camera->viewDirection, camera->direction);

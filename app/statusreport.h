@@ -20,6 +20,7 @@
 //                   waited for its faces' decoding); never at rest then
 //   prefetching=0|1 the panorama the next step would open is being decoded in the background
 //                   (at idle priority, so not part of at_rest: on a busy machine it may wait long)
+//   decoded_ahead=N faces of that panorama decoded so far (6 once it is all decoded)
 //   prefetched=N    faces the last open took already decoded from that background decoding
 //   dialog=0|1      the open dialog is running
 //   error=0|1       the error box is open
@@ -47,6 +48,7 @@ struct ViewerStatus {
     bool animating = false;
     bool opening = false;
     bool prefetching = false;
+    int decodedAhead = 0;
     int prefetched = 0;
     bool dialog = false;
     bool error = false;

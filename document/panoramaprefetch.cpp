@@ -109,7 +109,12 @@ void PanoramaPrefetch::drop() {
     heldIdentity = FileIdentity();
 }
 
-size_t PanoramaPrefetch::heldBytes() {
+int PanoramaPrefetch::facesDecoded() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return decoded.count;
+}
+
+size_t PanoramaPrefetch::heldBytes() const {
     std::lock_guard<std::mutex> guard(lock);
     size_t bytes = 0;
     for (const TDecodedImage& image : decoded.images) bytes += image.pixels.capacity();

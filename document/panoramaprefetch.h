@@ -56,7 +56,9 @@ public:
     // The file decoded or being decoded; empty when none.
     const std::string& path() const { return heldPath; }
     // The pixels held now, in bytes.
-    size_t heldBytes();
+    size_t heldBytes() const;
+    // The faces decoded so far (of path()).
+    int facesDecoded() const;
 
 private:
     void decodeFaces();
@@ -69,7 +71,7 @@ private:
     std::thread worker;
     std::atomic<bool> working{false};
     std::atomic<bool> stopping{false};
-    std::mutex lock;
+    mutable std::mutex lock;
     std::condition_variable ended;
     // Guarded by `lock` while the thread runs.
     Faces decoded;

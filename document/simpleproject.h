@@ -25,6 +25,8 @@ public:
     void prefetchPanorama(const std::wstring& path);
     // The background decoding is still at work.
     bool prefetching() const { return prefetch.busy(); }
+    // The faces of that panorama decoded so far.
+    int facesDecodedAhead() const { return prefetch.facesDecoded(); }
     // How many faces the last loadPanorama took already decoded from the background decoding.
     int prefetchedFacesUsed = 0;
     void render(TRenderContext* context) override;

@@ -106,7 +106,8 @@ class DesktopTest(unittest.TestCase):
 
     def test_the_panorama_a_step_opens_is_decoded_ahead_in_the_step_direction(self):
         def step(name, expected, prefetched):
-            self.viewer.wait_status(lambda s: s.shown and not s.prefetching, "the panorama after this one decoded ahead")
+            if prefetched:
+                self.viewer.wait_status(lambda s: s.shown and s.decoded_ahead == 6, "the panorama after this one decoded ahead")
             self.press(name, expected)
             got = self.viewer.status().prefetched
             self.assertEqual(got, prefetched, "after %s to %s: expected %d faces decoded ahead, got %d"
@@ -117,7 +118,7 @@ class DesktopTest(unittest.TestCase):
         step("Prior", "pano1.skl", 0)
         step("Prior", "Pano10.skl", 6)
         # A file changed after it was decoded ahead (pano2, the one before Pano10) is read again.
-        self.viewer.wait_status(lambda s: not s.prefetching, "pano2 decoded ahead")
+        self.viewer.wait_status(lambda s: s.decoded_ahead == 6, "pano2 decoded ahead")
         harness.make_panorama(os.path.join(self.folder, "pano2.skl"), size=32)
         step("Prior", "pano2.skl", 0)
 

@@ -442,7 +442,7 @@ class Status:
     """One reading of the viewer's status file: numbers as int, angles as float (None before
     the camera exists), flags as bool, the rest as text."""
 
-    NUMBERS = ("sequence", "frames", "input", "prefetched", "width", "height")
+    NUMBERS = ("sequence", "frames", "input", "decoded_ahead", "prefetched", "width", "height")
     ANGLES = ("fov", "heading", "elevation")
     FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "opening", "prefetching", "dialog", "error",
              "full_screen")

@@ -266,9 +266,12 @@ class Session:
         path = self.panoramas[(self.loads - 1) % 2]
         if self.viewer.status().playing:
             self.stop_playing()
+        # The other panorama, decoded ahead, is held at every check alike.
         self.viewer.wait_status(lambda s: s.panorama == path and s.shown and s.faded_in and s.trimmed
+                                and s.decoded_ahead == 6 and not s.prefetching
                                 and (s.width, s.height) == CHECK_SIZE and not s.full_screen,
-                                "%s shown at %dx%d, at rest with the freed heap given back" % ((path,) + CHECK_SIZE))
+                                "%s shown at %dx%d, at rest with the freed heap given back and the other "
+                                "panorama decoded ahead" % ((path,) + CHECK_SIZE))
 
     def resize_to(self, size):
         """Resizes the window and waits until the viewer draws at that size, at rest."""
