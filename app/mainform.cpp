@@ -268,6 +268,9 @@ void TorbMain::renderFrame() {
     std::string signature = frameSignature();
     if (!redrawNeeded && !drawEveryTick && signature == drawnSignature) {
         gl->stopFrameClock();
+        // At rest, the panorama decoded ahead becomes textures, one face per tick, so that a
+        // step to it only adopts them.
+        if (hasPanorama && !openingBusy && universe()->currentProject()->makeTextureAhead()) ticksAtRest = 0;
         // After a little more than a second at rest, what the activity before freed (a
         // loaded panorama's file and decode buffers, the driver's work for other sizes) goes
         // back to the system, so a long session does not keep it resident.

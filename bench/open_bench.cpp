@@ -7,11 +7,13 @@
 // glFinish, so the uploads are done. The panorama files come from SKYLUMEN_BENCH_DATA (a folder
 // with panorama-1024.skl and panorama-2048.skl, written by bench_make_panorama). Run with
 // repetitions and random interleaving (scripts/bench.sh does), so that they alternate in one
-// process.
+// process. viewerSwitchPrefetched times the load of a panorama whose faces were decoded ahead.
 #include <exception>
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -61,6 +63,41 @@ void viewerOpen(benchmark::State& state) { openWith(state, FaceFiltering()); }
 
 void viewerOpenSingleLevel(benchmark::State& state) { openWith(state, FaceFiltering{false, -1.0f}); }
 
+// A step to the panorama decoded ahead: the decoding itself runs while the user looks at the
+// panorama before, and so does the making of their textures (one face per tick at rest), so
+// only the load that takes them is timed: unpacking the face files and adopting the textures.
+// The pixels held once all faces are decoded, before they become textures, are reported as
+// heldMiB.
+void viewerSwitchPrefetched(benchmark::State& state) {
+    context();
+    std::wstring path = wideFromUtf8(panoramaPath(int(state.range(0))));
+    SimpleProject* project = universe()->currentProject();
+    double heldMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        project->prefetchPanorama(path);
+        while (project->prefetching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldMiB = double(project->bytesDecodedAhead()) / (1024.0 * 1024.0);
+        // What the viewer does at rest meanwhile: the faces become textures.
+        while (project->makeTextureAhead()) {
+        }
+        glFinish();
+        state.ResumeTiming();
+        try {
+            project->loadPanorama(path);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+        glFinish();
+        if (project->prefetchedFacesUsed != 6) {
+            state.SkipWithError("the load did not take the six faces decoded ahead");
+            break;
+        }
+    }
+    state.counters["heldMiB"] = heldMiB;
+}
+
 void floorOpen(benchmark::State& state) {
     context();
     std::string path = panoramaPath(int(state.range(0)));
@@ -87,6 +124,7 @@ void floorOpen(benchmark::State& state) {
 
 BENCHMARK(viewerOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(viewerOpenSingleLevel)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(viewerSwitchPrefetched)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(floorOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -7,7 +7,10 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
          / decode + glTexImage2D of the same JPEGs on one thread               [<= 0.70]
   chain  loadPanorama of mipmapped faces (base levels; chains come after the first frame)
          / the same with one bilinear level                                [<= 1.15]
-  start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.15]
+  next   loadPanorama of a panorama whose faces were decoded ahead (a step to the next one of
+         the folder) / loadPanorama of the same file cold                    [<= 0.35]
+         and the pixels held meanwhile
+  start  exec of skylumen to its first swapped panorama frame / the minimal program  [<= 1.00]
   frame  one frame with panorama and overlay / six textured quads             [<= 1.10]
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
   thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
@@ -17,6 +20,10 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
          larger and box-filtered down, and the change when it turns by 0.1 degree, for bilinear
          filtering of one level and for the viewer's trilinear mip chain at LOD biases -1, -0.5
          and 0 (the viewer's filtering must be sharper: PSNR higher, change lower)
+
+Every ratio is printed with its spread: the coefficient of variation of the two figures over the
+repetitions, combined (+-%). A ratio whose distance from its goal is within that spread is
+not settled by one run.
 """
 import argparse
 import json
@@ -29,28 +36,47 @@ import tempfile
 import time
 
 EXIT_HOOK = "SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME"
+# The minimum time of every in-process benchmark, as the benchmarks' names carry it.
+MIN_TIME = "min_time:1.000"
 results = []
 
 
-def report(name, value, floor, unit, goal):
+def report(name, value, floor, unit, goal, spread):
+    """One ratio against its goal; `spread` is the ratio's relative spread (see ratio_spread)."""
     ratio = value / floor if floor else float("inf")
     verdict = "met" if ratio <= goal else "MISSED"
-    line = "%-22s viewer %9.2f %-3s floor %9.2f %-3s ratio %5.3f (goal <= %.2f: %s)" % (
-        name, value, unit, floor, unit, ratio, goal, verdict)
+    line = "%-22s viewer %9.2f %-3s floor %9.2f %-3s ratio %5.3f +-%4.1f%% (goal <= %.2f: %s)" % (
+        name, value, unit, floor, unit, ratio, spread * 100, goal, verdict)
     print(line, flush=True)
     results.append(line)
 
 
+def ratio_spread(*spreads):
+    """The relative spread of a ratio of figures with these relative spreads (coefficients of
+    variation over the repetitions), as independent errors add."""
+    return sum(spread * spread for spread in spreads) ** 0.5
+
+
+def relative_spread(values):
+    """The coefficient of variation of repeated measurements: standard deviation / mean."""
+    return statistics.stdev(values) / statistics.mean(values) if len(values) > 1 and statistics.mean(values) else 0.0
+
+
 def run_google_benchmark(program, data, repetitions):
+    """The median real time of every benchmark, its coefficient of variation over the
+    repetitions, and its counters (from the median's entry)."""
     output = subprocess.run(
         [program, "--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true",
          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
         env=dict(os.environ, SKYLUMEN_BENCH_DATA=data), capture_output=True, text=True, check=True).stdout
-    medians = {}
+    medians, spreads, counters = {}, {}, {}
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             medians[entry["run_name"]] = entry["real_time"]
-    return medians
+            counters[entry["run_name"]] = entry
+        elif entry.get("aggregate_name") == "cv":
+            spreads[entry["run_name"]] = entry["real_time"]
+    return medians, spreads, counters
 
 
 def first_frame(program, folder, extra_env=None):
@@ -97,14 +123,14 @@ def idle_cpu(program, folder, settle, seconds, extra_env=None):
         process.wait()
 
 
-def median_run_seconds(command, runs):
-    """The median wall time of `runs` runs of a command, which must succeed."""
+def run_seconds(command, runs):
+    """The wall times of `runs` runs of a command, which must succeed."""
     times = []
     for _ in range(runs):
         started = time.monotonic()
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         times.append(time.monotonic() - started)
-    return statistics.median(times)
+    return times
 
 
 def main():
@@ -114,6 +140,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
     parser.add_argument("--only", default="open,start,frame,idle,memory,thumbnail,filter")
     arguments = parser.parse_args()
+    began = time.monotonic()
     build = os.path.abspath(arguments.build_dir)
     only = set(arguments.only.split(","))
     viewer = os.path.join(build, "skylumen")
@@ -127,13 +154,24 @@ def main():
             subprocess.run([os.path.join(build, "bench", "bench_make_panorama"), path, str(size)], check=True)
 
     if "open" in only:
-        medians = run_google_benchmark(os.path.join(build, "bench", "bench_open"), data, arguments.repetitions)
+        medians, spreads, counters = run_google_benchmark(os.path.join(build, "bench", "bench_open"), data,
+                                                          arguments.repetitions)
+
+        def compare(name, viewer_run, floor_run, goal):
+            report(name, medians[viewer_run], medians[floor_run], "ms", goal,
+                   ratio_spread(spreads[viewer_run], spreads[floor_run]))
         for size in (1024, 2048):
-            report("open %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
-                   medians["floorOpen/%d/min_time:1.000" % size], "ms", 0.70)
+            compare("open %d" % size, "viewerOpen/%d/%s" % (size, MIN_TIME), "floorOpen/%d/%s" % (size, MIN_TIME), 0.70)
         for size in (1024, 2048):
-            report("open chain %d" % size, medians["viewerOpen/%d/min_time:1.000" % size],
-                   medians["viewerOpenSingleLevel/%d/min_time:1.000" % size], "ms", 1.15)
+            compare("open chain %d" % size, "viewerOpen/%d/%s" % (size, MIN_TIME),
+                    "viewerOpenSingleLevel/%d/%s" % (size, MIN_TIME), 1.15)
+        for size in (1024, 2048):
+            switch = "viewerSwitchPrefetched/%d/%s" % (size, MIN_TIME)
+            compare("next decoded %d" % size, switch, "viewerOpen/%d/%s" % (size, MIN_TIME), 0.35)
+            line = "%-22s %.1f MiB of pixels held for the panorama decoded ahead" % (
+                "next held %d" % size, counters[switch].get("heldMiB", 0.0))
+            print(line, flush=True)
+            results.append(line)
 
     if "filter" in only:
         output = subprocess.run([os.path.join(build, "bench", "bench_filter")],
@@ -155,11 +193,12 @@ def main():
             results.append(line)
 
     if "frame" in only:
-        medians = run_google_benchmark(os.path.join(build, "bench", "bench_frame"), data, arguments.repetitions)
+        medians, spreads, _ = run_google_benchmark(os.path.join(build, "bench", "bench_frame"), data,
+                                                   arguments.repetitions)
         for width, height in ((829, 593), (1920, 1080)):
-            key = "%d/%d/min_time:1.000" % (width, height)
+            key = "%d/%d/%s" % (width, height, MIN_TIME)
             report("frame %dx%d" % (width, height), medians["viewerFrame/" + key], medians["sixQuadsFrame/" + key],
-                   "ms", 1.10)
+                   "ms", 1.10, ratio_spread(spreads["viewerFrame/" + key], spreads["sixQuadsFrame/" + key]))
 
     if "start" in only or "memory" in only:
         for size in (1024, 2048):
@@ -178,10 +217,12 @@ def main():
                 shutil.rmtree(folder, ignore_errors=True)
             if size == 1024:
                 report("start 1024", statistics.median(times[viewer]) * 1000,
-                       statistics.median(times[minimal]) * 1000, "ms", 1.15)
+                       statistics.median(times[minimal]) * 1000, "ms", 1.00,
+                       ratio_spread(relative_spread(times[viewer]), relative_spread(times[minimal])))
             else:
                 report("memory 2048 (peak RSS)", statistics.median(memory[viewer]) / 1024,
-                       statistics.median(memory[minimal]) / 1024, "MiB", 1.10)
+                       statistics.median(memory[minimal]) / 1024, "MiB", 1.10,
+                       ratio_spread(relative_spread(memory[viewer]), relative_spread(memory[minimal])))
 
     if "idle" in only:
         folder = folder_with(os.path.join(data, "panorama-1024.skl"))
@@ -203,18 +244,21 @@ def main():
         folder = tempfile.mkdtemp(prefix="skylumen-bench-")
         try:
             runs = max(5, arguments.runs)
-            thumbnail = median_run_seconds(
+            thumbnails = run_seconds(
                 [skl, "thumbnail", "-s", "256", panorama, os.path.join(folder, "thumbnail.png")], runs)
-            render = median_run_seconds(
+            renders = run_seconds(
                 [skl, "render", panorama, "-o", os.path.join(folder, "view.png"), "--size", "256x256", "--fov", "90"],
                 runs)
+            thumbnail, render = statistics.median(thumbnails), statistics.median(renders)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
         line = "%-22s %.3f s for 256 pixels from 2048-pixel faces (goal <= 0.15 s: %s)" % (
             "thumbnail 2048", thumbnail, "met" if thumbnail <= 0.15 else "MISSED")
         print(line, flush=True)
         results.append(line)
-        report("thumbnail vs render", thumbnail * 1000, render * 1000, "ms", 0.20)
+        report("thumbnail vs render", thumbnail * 1000, render * 1000, "ms", 0.20,
+               ratio_spread(relative_spread(thumbnails), relative_spread(renders)))
+    print("%-22s %.0f s, the panoramas' making included" % ("bench time", time.monotonic() - began), flush=True)
     return 0
 
 

@@ -93,7 +93,10 @@ void PanoramaPrefetch::finish(const std::function<void()>& whileWaiting) {
 PanoramaPrefetch::Faces PanoramaPrefetch::take(const std::string& path, const std::function<void()>& whileWaiting) {
     Faces faces;
     finish(whileWaiting);
-    if (!heldPath.empty() && path == heldPath && FileIdentity::of(path) == heldIdentity) faces = std::move(decoded);
+    if (!heldPath.empty() && path == heldPath && FileIdentity::of(path) == heldIdentity) {
+        faces = std::move(decoded);
+        decoded = Faces();
+    }
     drop();
     return faces;
 }
@@ -104,9 +107,36 @@ void PanoramaPrefetch::drop() {
         platform::setThreadIdle(worker, false);
         worker.join();
     }
+    for (int& texture : decoded.textures) {
+        if (texture >= 0 && deleteTexture) deleteTexture(texture);
+        texture = -1;
+    }
     decoded = Faces();
     heldPath.clear();
     heldIdentity = FileIdentity();
+}
+
+bool PanoramaPrefetch::makeNextTexture(const std::function<int(const TDecodedImage&)>& makeTexture) {
+    int next = -1;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int i = 0; i < decoded.count && next < 0; ++i)
+            if (decoded.textures[size_t(i)] < 0) next = i;
+    }
+    if (next < 0) return false;
+    // The decoding thread never touches a face again once it counted it.
+    int texture = makeTexture(decoded.images[size_t(next)]);
+    std::lock_guard<std::mutex> guard(lock);
+    decoded.textures[size_t(next)] = texture;
+    decoded.images[size_t(next)] = TDecodedImage();
+    return true;
+}
+
+int PanoramaPrefetch::texturesMade() const {
+    std::lock_guard<std::mutex> guard(lock);
+    int made = 0;
+    for (int texture : decoded.textures) made += texture >= 0 ? 1 : 0;
+    return made;
 }
 
 int PanoramaPrefetch::facesDecoded() const {

@@ -28,10 +28,13 @@ struct FileIdentity {
 
 class PanoramaPrefetch {
 public:
-    // The first faces of a panorama, decoded: images[i] for i < count.
+    // The first faces of a panorama, decoded: for i < count, textures[i] when it was made
+    // already (see makeNextTexture; its pixels are then gone), images[i] otherwise.
     struct Faces {
+        Faces() { textures.fill(-1); }
         int count = 0;
         std::array<TDecodedImage, panoramaFaceCount> images;
+        std::array<int, panoramaFaceCount> textures;
     };
 
     PanoramaPrefetch() = default;
@@ -50,6 +53,14 @@ public:
     Faces take(const std::string& path, const std::function<void()>& whileWaiting = nullptr);
     // Stops the decoding and frees what it held.
     void drop();
+    // On the OpenGL thread: makes the texture of the next face decoded that has none with
+    // `makeTexture`, and frees that face's pixels. False when no face waits for one.
+    bool makeNextTexture(const std::function<int(const TDecodedImage&)>& makeTexture);
+    // The faces whose textures were made.
+    int texturesMade() const;
+    // Deletes the textures this holds when they are dropped (set by the owner of the OpenGL
+    // context; without it no texture may be made).
+    std::function<void(int texture)> deleteTexture;
 
     // The decoding thread is still at work.
     bool busy() const { return working.load(); }

@@ -37,7 +37,13 @@ bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 
 
 }  // namespace
 
-SimpleProject::SimpleProject() { setClassName("SimpleProject"); }
+SimpleProject::SimpleProject() {
+    setClassName("SimpleProject");
+    prefetch.deleteTexture = [](int texture) {
+        GLuint name = GLuint(texture);
+        glDeleteTextures(1, &name);
+    };
+}
 
 SimpleProject::~SimpleProject() { clearFaces(); }
 
@@ -74,7 +80,27 @@ void SimpleProject::loadPanorama(std::wstring path) {
     }
     // Faces the background decoding already made of this very file.
     PanoramaPrefetch::Faces ready = prefetch.take(panoramaPath, answer);
+    // Textures made ahead with another filtering are made again.
+    if (!(filteringAhead == faceFiltering)) {
+        for (int i = 0; i < ready.count; ++i)
+            if (ready.textures[size_t(i)] >= 0) {
+                ready.count = i;
+                break;
+            }
+    }
     prefetchedFacesUsed = ready.count;
+    // Textures made ahead that the load does not adopt (it failed before their turn) go.
+    struct UnusedTextures {
+        PanoramaPrefetch::Faces& faces;
+        ~UnusedTextures() {
+            for (int& texture : faces.textures)
+                if (texture >= 0) {
+                    GLuint name = GLuint(texture);
+                    glDeleteTextures(1, &name);
+                    texture = -1;
+                }
+        }
+    } unused{ready};
 
     std::string directory = platform::privateTempDir();
     clearFaces();
@@ -111,7 +137,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     throw;
                 }
                 if (i < ready.count) {
-                    images[i] = std::move(ready.images[size_t(i)]);
+                    if (ready.textures[size_t(i)] < 0) images[i] = std::move(ready.images[size_t(i)]);
                     return;
                 }
                 try {
@@ -123,7 +149,13 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 }
             },
             [&](int i) {
-                int textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
+                int textureName = -1;
+                if (i < ready.count && ready.textures[size_t(i)] >= 0) {
+                    textureName = materialManager().adoptPanoramaFace(facePaths[i], ready.textures[size_t(i)], faceFiltering);
+                    ready.textures[size_t(i)] = -1;
+                } else {
+                    textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
+                }
                 images[i] = TDecodedImage();
                 faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
                 ++uploaded;
@@ -146,6 +178,21 @@ void SimpleProject::loadPanorama(std::wstring path) {
 
 void SimpleProject::prefetchPanorama(const std::wstring& path) {
     prefetch.start(utf8FromWide(path), materialManager().largestTextureSide());
+    filteringAhead = faceFiltering;
+}
+
+bool SimpleProject::makeTextureAhead() {
+    try {
+        return prefetch.makeNextTexture(
+            [this](const TDecodedImage& image) { return materialManager().makeFaceTexture(image, filteringAhead); });
+    } catch (const std::exception& error) {
+        // Nothing is lost: the load of that panorama decodes and uploads the face itself, and
+        // reports the failure if it fails again.
+        std::fprintf(stderr, "The texture of a face decoded ahead of \"%s\" cannot be made (%s); it is made when "
+                     "the panorama opens.\n", prefetch.path().c_str(), error.what());
+        prefetch.drop();
+        return false;
+    }
 }
 
 void SimpleProject::clearFaces() {

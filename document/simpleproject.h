@@ -27,6 +27,14 @@ public:
     bool prefetching() const { return prefetch.busy(); }
     // The faces of that panorama decoded so far.
     int facesDecodedAhead() const { return prefetch.facesDecoded(); }
+    // The pixels held for it, in bytes: one panorama's at most.
+    size_t bytesDecodedAhead() const { return prefetch.heldBytes(); }
+    // On the OpenGL thread, while the view is at rest: makes the texture of one more face
+    // decoded ahead (with its mip chain, filtered as faceFiltering says), so that the load
+    // finds it made and its pixels are freed. False when no face waits for one.
+    bool makeTextureAhead();
+    // The faces decoded ahead whose textures are made.
+    int texturesMadeAhead() const { return prefetch.texturesMade(); }
     // How many faces the last loadPanorama took already decoded from the background decoding.
     int prefetchedFacesUsed = 0;
     void render(TRenderContext* context) override;
@@ -43,4 +51,6 @@ public:
 
 private:
     PanoramaPrefetch prefetch;
+    // The filtering of the textures made ahead.
+    FaceFiltering filteringAhead;
 };

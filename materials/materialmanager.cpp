@@ -232,6 +232,39 @@ int TMaterialManager::uploadPanoramaFace(const std::string& path, const TDecoded
     return texture;
 }
 
+int TMaterialManager::makeFaceTexture(const TDecodedImage& image, const FaceFiltering& filtering) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    try {
+        bindNewTexture(texture);
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (uploadFaceBase(image, filtering)) completeChain();
+    } catch (...) {
+        glDeleteTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        throw;
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return int(texture);
+}
+
+int TMaterialManager::adoptPanoramaFace(const std::string& path, int texture, const FaceFiltering& filtering) {
+    auto cached = textureCache.find(path);
+    if (cached != textureCache.end()) {
+        GLuint unused = GLuint(texture);
+        glDeleteTextures(1, &unused);
+        return cached->second;
+    }
+    textureCache[path] = texture;
+    faceFilterings[path] = filtering;
+    ++textureGeneration;
+    return texture;
+}
+
 int TMaterialManager::largestTextureSide() const { return maxTextureSide(); }
 
 bool TMaterialManager::completeFaceChains() {

@@ -17,6 +17,7 @@
 struct FaceFiltering {
     bool mipmapped = true;
     float lodBias = -1.0f;
+    bool operator==(const FaceFiltering& other) const { return mipmapped == other.mipmapped && lodBias == other.lodBias; }
 };
 
 class TMaterialManager {
@@ -37,6 +38,14 @@ public:
     // from the file at `path`: the texture is made and cached under `path` exactly as
     // loadPanoramaFace makes it. An image already cached under `path` is kept.
     int uploadPanoramaFace(const std::string& path, const TDecodedImage& image, const FaceFiltering& filtering);
+    // A face texture made ahead of its panorama's load, outside the cache: made as
+    // uploadPanoramaFace makes it, with its mip chain (when `filtering` has one) made at once,
+    // so that it is final. The caller owns it until adoptPanoramaFace; the bound texture stays.
+    int makeFaceTexture(const TDecodedImage& image, const FaceFiltering& filtering);
+    // Caches a texture of makeFaceTexture under `path`, as uploadPanoramaFace would have made
+    // it from that file. When `path` is cached already, the texture given is deleted and the
+    // cached one returned.
+    int adoptPanoramaFace(const std::string& path, int texture, const FaceFiltering& filtering);
     // The largest image side the current context takes as a texture (asked on the GL thread,
     // before decoding elsewhere).
     int largestTextureSide() const;

@@ -140,6 +140,56 @@ TEST_F(PanoramaPrefetchTest, HoldsOnePanoramaAtMost) {
     EXPECT_EQ(prefetch.path(), "");
 }
 
+TEST_F(PanoramaPrefetchTest, TexturesMadeAheadFreeThePixelsAndAreDeletedUnlessTaken) {
+    // Texture names stand in for OpenGL here: what matters is who deletes which.
+    struct Case {
+        const char* what;
+        int made;  // textures made before the end
+        std::function<PanoramaPrefetch::Faces(PanoramaPrefetch&, const std::string&)> end;
+        std::vector<int> expectedDeleted;
+        std::vector<int> expectedTaken;
+    } cases[] = {
+        {"taken", 6, [](PanoramaPrefetch& p, const std::string& path) { return p.take(path); }, {},
+         {100, 101, 102, 103, 104, 105}},
+        {"taken with two made", 2, [](PanoramaPrefetch& p, const std::string& path) { return p.take(path); }, {},
+         {100, 101, -1, -1, -1, -1}},
+        {"another file taken", 6,
+         [](PanoramaPrefetch& p, const std::string& path) { return p.take(path + ".other"); },
+         {100, 101, 102, 103, 104, 105}, {-1, -1, -1, -1, -1, -1}},
+        {"dropped", 3,
+         [](PanoramaPrefetch& p, const std::string&) {
+             p.drop();
+             return PanoramaPrefetch::Faces();
+         },
+         {100, 101, 102}, {-1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> deleted;
+        PanoramaPrefetch prefetch;
+        prefetch.deleteTexture = [&](int texture) { deleted.push_back(texture); };
+        prefetch.start(panorama, 4096);
+        waitUntilIdle(prefetch);
+        int next = 100;
+        for (int i = 0; i < c.made; ++i)
+            ASSERT_TRUE(prefetch.makeNextTexture([&](const TDecodedImage& image) {
+                EXPECT_EQ(image.width, faceSide) << c.what << ": the face given has its pixels";
+                return next++;
+            })) << c.what;
+        EXPECT_EQ(prefetch.texturesMade(), c.made) << c.what;
+        EXPECT_EQ(prefetch.heldBytes(), size_t((6 - c.made) * faceSide * faceSide * 3)) << c.what << ": pixels freed";
+        if (c.made == 6) EXPECT_FALSE(prefetch.makeNextTexture([](const TDecodedImage&) { return 0; })) << c.what;
+        PanoramaPrefetch::Faces got = c.end(prefetch, panorama);
+        EXPECT_EQ(deleted, c.expectedDeleted) << c.what;
+        std::vector<int> taken(got.textures.begin(), got.textures.end());
+        EXPECT_EQ(taken, c.expectedTaken) << c.what;
+        for (int i = c.made; i < got.count; ++i)
+            EXPECT_EQ(got.images[size_t(i)].width, faceSide) << c.what << ": face " << i << " keeps its pixels";
+        // Nothing is deleted twice when the prefetch ends.
+        prefetch.drop();
+        EXPECT_EQ(deleted, c.expectedDeleted) << c.what << " after the end";
+    }
+}
+
 TEST_F(PanoramaPrefetchTest, ATakeDuringTheDecodingGivesTheFacesDoneSoFar) {
     // Large faces of noise, so that the take comes while faces are still being decoded: what it
     // gives is always a run of whole faces from the first, and the thread has ended.

@@ -285,6 +285,46 @@ TEST_F(SimpleProjectLoading, APrefetchedPanoramaLoadsAsAColdLoadWouldAndItsFaces
     EXPECT_EQ(project.prefetchedFacesUsed, 0);
 }
 
+TEST_F(SimpleProjectLoading, TexturesMadeAheadAreAdoptedWithTheirChainsAndShowWhatAColdLoadShows) {
+    SimpleProject cold;
+    ASSERT_NO_THROW(cold.loadPanorama(wideFromUtf8(panorama)));
+    std::vector<std::vector<unsigned char>> expected = faceTextures(cold);
+    cold.clearFaces();
+
+    SimpleProject project;
+    project.prefetchPanorama(wideFromUtf8(panorama));
+    waitForPrefetch(project);
+    int made = 0;
+    while (project.makeTextureAhead()) ++made;
+    EXPECT_EQ(made, 6);
+    EXPECT_EQ(project.texturesMadeAhead(), 6);
+    EXPECT_EQ(project.bytesDecodedAhead(), 0u) << "the pixels go once the textures are made";
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 6);
+    ASSERT_EQ(project.faces.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(readFile(facePath(i)), faces[size_t(i)]) << "face file " << i;
+    // Final at once: the chains were made with the textures.
+    EXPECT_FALSE(materialManager().faceChainsPending());
+    std::vector<std::vector<unsigned char>> got = faceTextures(project);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(got[size_t(i)] == expected[size_t(i)]) << "texture of face " << i << " differs";
+        glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[size_t(i)].second));
+        EXPECT_EQ(testimages::texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR) << "face " << i;
+        EXPECT_GT(testimages::levelParameter(1, GL_TEXTURE_WIDTH), 0) << "face " << i << " has no level 1";
+        EXPECT_EQ(materialManager().textureCache[facePath(i)], project.faces[size_t(i)].second) << "face " << i;
+    }
+    // A filtering changed since the textures were made: they are not used.
+    project.prefetchPanorama(wideFromUtf8(panorama));
+    waitForPrefetch(project);
+    while (project.makeTextureAhead()) {
+    }
+    project.faceFiltering = FaceFiltering{false, -1.0f};
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 0);
+    glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[0].second));
+    EXPECT_EQ(testimages::texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+}
+
 TEST_F(SimpleProjectLoading, APrefetchOfAnotherOrAChangedFileIsNotUsed) {
     std::string second = directory + "second.skl";
     std::vector<std::string> others = markedFaces(otherColours);
@@ -323,6 +363,9 @@ TEST_F(SimpleProjectLoading, APrefetchedPanoramaWithABrokenFaceFailsAsAColdLoadF
     SimpleProject project;
     project.prefetchPanorama(wideFromUtf8(path));
     waitForPrefetch(project);
+    // Two of the three faces before the broken one become textures ahead.
+    ASSERT_TRUE(project.makeTextureAhead());
+    ASSERT_TRUE(project.makeTextureAhead());
     std::string sentence;
     try {
         project.loadPanorama(wideFromUtf8(path));
