@@ -124,7 +124,9 @@ void floorOpen(benchmark::State& state) {
 
 BENCHMARK(viewerOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(viewerOpenSingleLevel)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(viewerSwitchPrefetched)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A fixed number of steps: the untimed decoding ahead costs several times the timed step, which a
+// minimum time would repeat hundreds of times.
+BENCHMARK(viewerSwitchPrefetched)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(floorOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -166,7 +166,7 @@ def main():
             compare("open chain %d" % size, "viewerOpen/%d/%s" % (size, MIN_TIME),
                     "viewerOpenSingleLevel/%d/%s" % (size, MIN_TIME), 1.15)
         for size in (1024, 2048):
-            switch = "viewerSwitchPrefetched/%d/%s" % (size, MIN_TIME)
+            switch = "viewerSwitchPrefetched/%d/iterations:8" % size
             compare("next decoded %d" % size, switch, "viewerOpen/%d/%s" % (size, MIN_TIME), 0.35)
             line = "%-22s %.1f MiB of pixels held for the panorama decoded ahead" % (
                 "next held %d" % size, counters[switch].get("heldMiB", 0.0))
