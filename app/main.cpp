@@ -1,12 +1,14 @@
 // The process entry: starts the platform, makes the main window and runs the message loop.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 #include "app/commandline.h"
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
 #include "app/statusreport.h"
+#include "document/simpleproject.h"
 #include "platform/application.h"
 #include "platform/fatalerror.h"
 #include "platform/floatingpoint.h"
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Run: break;
     }
+    // The first faces of the panorama the viewer opens are decoded while the display, the
+    // window and the OpenGL context are made.
+    std::unique_ptr<PanoramaPrefetch> startDecoding =
+        SimpleProject::decodeAtStart(panoramaOpenedAtStart(commandLine.path));
     platform::Application& application = platform::application();
     application.Title = applicationTitle;
     // With SKYLUMEN_STATUS_FILE set, the status file says when an error box is open.
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
         sharedGlobals()->instance = application.moduleHandle();
         new TorbMain();
         orbMain->startPath = commandLine.path;
+        orbMain->startDecoding = std::move(startDecoding);
         application.setMainForm(orbMain);
         application.run();
         delete orbMain;

@@ -220,6 +220,8 @@ void TorbMain::FormActivate() {
     requestRepaint();
     glOwner()->clearInFrame();
 
+    // The faces decoded meanwhile go to the project that opens their panorama.
+    if (startDecoding) projectForLoading()->adoptPrefetch(std::move(startDecoding));
     // A path on the command line takes the place of the working directory's first panorama.
     std::string name = startPath.empty() ? firstPanoramaIn(".") : std::string();
     browser.setPosition(".", name);
@@ -237,7 +239,9 @@ void TorbMain::FormActivate() {
         }
     }
     buildControlBar(this);
-    requestRepaint();
+    // The first frame is drawn now rather than at the next tick.
+    redrawNeeded = true;
+    renderFrame();
 }
 
 void TorbMain::setUpGL() {

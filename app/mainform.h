@@ -1,10 +1,12 @@
 // The main window: turns the platform's events into calls on the other subsystems.
 #pragma once
 #include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include "app/folderbrowser.h"
+#include "document/panoramaprefetch.h"
 #include "materials/materialmanager.h"
 #include "platform/action.h"
 #include "platform/filedialog.h"
@@ -86,6 +88,9 @@ public:
     // The file or folder named on the command line, opened by the start sequence instead of
     // the working directory's first panorama; empty for none.
     std::string startPath;
+    // The decoding of that panorama's first faces, begun before the window existed (see
+    // SimpleProject::decodeAtStart); handed to the project by the start sequence.
+    std::unique_ptr<PanoramaPrefetch> startDecoding;
     FolderBrowser browser;
     // Opens a .skl file, or a folder's first one; a failure is shown in the error box.
     bool openPanoramaPath(const std::string& path);
@@ -155,6 +160,10 @@ extern const char* const emptyViewHint;
 
 // The caption after a panorama was opened from `name`.
 std::string panoramaCaption(const std::string& name);
+
+// The panorama file the start sequence opens for the command line's `startPath` (empty: the
+// working directory's first panorama): that file, a folder's first panorama, or empty for none.
+std::string panoramaOpenedAtStart(const std::string& startPath);
 
 // The first "*.skl" entry of `directory` in natural order (app/folderbrowser.h; the extension
 // matched without regard to case), or an empty text when there is none.

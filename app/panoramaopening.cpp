@@ -25,6 +25,14 @@ std::string noPanoramaText(const std::string& folder) {
 
 }  // namespace
 
+std::string panoramaOpenedAtStart(const std::string& startPath) {
+    if (startPath.empty()) return firstPanoramaIn(".");
+    std::error_code error;
+    if (!std::filesystem::is_directory(startPath, error)) return startPath;
+    std::string first = firstPanoramaIn(startPath);
+    return first.empty() ? std::string() : joinPath(startPath, first);
+}
+
 bool TorbMain::openPanoramaPath(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {

@@ -32,29 +32,30 @@ FileIdentity FileIdentity::of(const std::string& path) {
 
 PanoramaPrefetch::~PanoramaPrefetch() { drop(); }
 
-void PanoramaPrefetch::start(const std::string& path, int side) {
+void PanoramaPrefetch::start(const std::string& path, int side, bool idle, int limit) {
     FileIdentity identity = FileIdentity::of(path);
     if (!identity.known) {
         drop();
         return;
     }
-    if (path == heldPath && identity == heldIdentity && side == largestSide) return;
+    if (path == heldPath && identity == heldIdentity && side == largestSide && limit == faceLimit) return;
     drop();
     heldPath = path;
     heldIdentity = identity;
     largestSide = side;
+    faceLimit = limit;
     stopping = false;
     working = true;
     worker = std::thread([this] { decodeFaces(); });
     // Refused only by a system without the idle class; the work then runs at the normal priority.
-    platform::setThreadIdle(worker, true);
+    if (idle) platform::setThreadIdle(worker, true);
 }
 
 void PanoramaPrefetch::decodeFaces() {
     try {
         std::ifstream in(heldPath, std::ios::binary);
         PanoramaTable table = in ? panoramaTableOf(in) : PanoramaTable();
-        for (int i = 0; i < panoramaFaceCount && table.valid() && !stopping; ++i) {
+        for (int i = 0; i < faceLimit && i < panoramaFaceCount && table.valid() && !stopping; ++i) {
             std::string bytes(size_t(table.sizes[size_t(i)]), '\0');
             in.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
             if (bytes.empty() || !in.read(&bytes[0], std::streamsize(bytes.size()))) break;

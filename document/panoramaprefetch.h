@@ -44,8 +44,9 @@ public:
 
     // Starts decoding the faces of the ".skl" file `path`, at most `largestSide` pixels on a side,
     // unless that file, unchanged, is already being decoded or held; what is held for anything
-    // else is dropped first.
-    void start(const std::string& path, int largestSide);
+    // else is dropped first. In the idle scheduling class unless `idle` is false (the user
+    // waits for this panorama already); the first `faceLimit` faces only.
+    void start(const std::string& path, int largestSide, bool idle = true, int faceLimit = panoramaFaceCount);
     // Takes what was decoded of `path`: the decoding stops after the face it is on, which is
     // finished at the normal priority, since the user now waits for it (`whileWaiting`, when
     // given, runs meanwhile every few tens of milliseconds and may throw to give up). No faces
@@ -79,6 +80,7 @@ private:
     std::string heldPath;
     FileIdentity heldIdentity;
     int largestSide = 0;
+    int faceLimit = panoramaFaceCount;
     std::thread worker;
     std::atomic<bool> working{false};
     std::atomic<bool> stopping{false};

@@ -37,12 +37,37 @@ bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 
 
 }  // namespace
 
-SimpleProject::SimpleProject() {
+namespace {
+
+void deleteTexture(int texture) {
+    GLuint name = GLuint(texture);
+    glDeleteTextures(1, &name);
+}
+
+// The largest texture side assumed before the OpenGL context exists; a face decoded larger than
+// the context takes is decoded again by the load, which then refuses it.
+constexpr int provisionalLargestSide = 16384;
+
+}  // namespace
+
+SimpleProject::SimpleProject() : prefetch(std::make_unique<PanoramaPrefetch>()) {
     setClassName("SimpleProject");
-    prefetch.deleteTexture = [](int texture) {
-        GLuint name = GLuint(texture);
-        glDeleteTextures(1, &name);
-    };
+    prefetch->deleteTexture = deleteTexture;
+}
+
+std::unique_ptr<PanoramaPrefetch> SimpleProject::decodeAtStart(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto decoding = std::make_unique<PanoramaPrefetch>();
+    decoding->start(path, provisionalLargestSide, false, decodeAhead + 1);
+    // A file that cannot be looked at is left to the load, which says why.
+    if (decoding->path().empty()) return nullptr;
+    return decoding;
+}
+
+void SimpleProject::adoptPrefetch(std::unique_ptr<PanoramaPrefetch> decoding) {
+    if (!decoding) return;
+    decoding->deleteTexture = deleteTexture;
+    prefetch = std::move(decoding);
 }
 
 SimpleProject::~SimpleProject() { clearFaces(); }
@@ -79,7 +104,16 @@ void SimpleProject::loadPanorama(std::wstring path) {
         };
     }
     // Faces the background decoding already made of this very file.
-    PanoramaPrefetch::Faces ready = prefetch.take(panoramaPath, answer);
+    PanoramaPrefetch::Faces ready = prefetch->take(panoramaPath, answer);
+    // A face decoded before the context told the largest side it takes is decoded again.
+    const int largestSide = materialManager().largestTextureSide();
+    for (int i = 0; i < ready.count; ++i) {
+        const TDecodedImage& image = ready.images[size_t(i)];
+        if (ready.textures[size_t(i)] < 0 && (image.width > largestSide || image.height > largestSide)) {
+            ready.count = i;
+            break;
+        }
+    }
     // Textures made ahead with another filtering are made again.
     if (!(filteringAhead == faceFiltering)) {
         for (int i = 0; i < ready.count; ++i)
@@ -111,7 +145,6 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // this thread, which owns the OpenGL context, uploads the faces in order as they come. At
     // most two decoded faces wait beyond the one being uploaded, so no more than three faces'
     // pixels are held at once.
-    const int largestSide = materialManager().largestTextureSide();
     std::string facePaths[faceCount];
     for (int i = 0; i < faceCount; ++i) facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
     TDecodedImage images[faceCount];
@@ -177,20 +210,20 @@ void SimpleProject::loadPanorama(std::wstring path) {
 }
 
 void SimpleProject::prefetchPanorama(const std::wstring& path) {
-    prefetch.start(utf8FromWide(path), materialManager().largestTextureSide());
+    prefetch->start(utf8FromWide(path), materialManager().largestTextureSide());
     filteringAhead = faceFiltering;
 }
 
 bool SimpleProject::makeTextureAhead() {
     try {
-        return prefetch.makeNextTexture(
+        return prefetch->makeNextTexture(
             [this](const TDecodedImage& image) { return materialManager().makeFaceTexture(image, filteringAhead); });
     } catch (const std::exception& error) {
         // Nothing is lost: the load of that panorama decodes and uploads the face itself, and
         // reports the failure if it fails again.
         std::fprintf(stderr, "The texture of a face decoded ahead of \"%s\" cannot be made (%s); it is made when "
-                     "the panorama opens.\n", prefetch.path().c_str(), error.what());
-        prefetch.drop();
+                     "the panorama opens.\n", prefetch->path().c_str(), error.what());
+        prefetch->drop();
         return false;
     }
 }

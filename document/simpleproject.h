@@ -1,6 +1,7 @@
 // The loaded panorama: unpacks a ".skl" file into six face files and textures, draws the cube.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,18 +24,24 @@ public:
     // decoded and only unpacks and uploads them. One panorama is held at most; loading any other
     // file drops it.
     void prefetchPanorama(const std::wstring& path);
+    // The decoding of the panorama the viewer opens at start-up, begun before there is a window
+    // or an OpenGL context (so before the largest texture side is known): the first faces only,
+    // as many as a load holds decoded at once, at the normal priority. adoptPrefetch hands it to
+    // the project that opens that panorama. Null when there is nothing to decode.
+    static std::unique_ptr<PanoramaPrefetch> decodeAtStart(const std::string& path);
+    void adoptPrefetch(std::unique_ptr<PanoramaPrefetch> decoding);
     // The background decoding is still at work.
-    bool prefetching() const { return prefetch.busy(); }
+    bool prefetching() const { return prefetch->busy(); }
     // The faces of that panorama decoded so far.
-    int facesDecodedAhead() const { return prefetch.facesDecoded(); }
+    int facesDecodedAhead() const { return prefetch->facesDecoded(); }
     // The pixels held for it, in bytes: one panorama's at most.
-    size_t bytesDecodedAhead() const { return prefetch.heldBytes(); }
+    size_t bytesDecodedAhead() const { return prefetch->heldBytes(); }
     // On the OpenGL thread, while the view is at rest: makes the texture of one more face
     // decoded ahead (with its mip chain, filtered as faceFiltering says), so that the load
     // finds it made and its pixels are freed. False when no face waits for one.
     bool makeTextureAhead();
     // The faces decoded ahead whose textures are made.
-    int texturesMadeAhead() const { return prefetch.texturesMade(); }
+    int texturesMadeAhead() const { return prefetch->texturesMade(); }
     // How many faces the last loadPanorama took already decoded from the background decoding.
     int prefetchedFacesUsed = 0;
     void render(TRenderContext* context) override;
@@ -50,7 +57,7 @@ public:
     std::function<void(int facesDone, double seconds)> whileOpening;
 
 private:
-    PanoramaPrefetch prefetch;
+    std::unique_ptr<PanoramaPrefetch> prefetch;
     // The filtering of the textures made ahead.
     FaceFiltering filteringAhead;
 };

@@ -325,6 +325,30 @@ TEST_F(SimpleProjectLoading, TexturesMadeAheadAreAdoptedWithTheirChainsAndShowWh
     EXPECT_EQ(testimages::texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 }
 
+TEST_F(SimpleProjectLoading, TheDecodingBegunAtStartHoldsTheFirstFacesAndTheLoadTakesThem) {
+    EXPECT_EQ(SimpleProject::decodeAtStart(""), nullptr) << "no panorama to open";
+    EXPECT_EQ(SimpleProject::decodeAtStart(directory + "missing.skl"), nullptr) << "a file that is not there";
+    SimpleProject cold;
+    ASSERT_NO_THROW(cold.loadPanorama(wideFromUtf8(panorama)));
+    std::vector<std::vector<unsigned char>> expected = faceTextures(cold);
+    cold.clearFaces();
+
+    std::unique_ptr<PanoramaPrefetch> decoding = SimpleProject::decodeAtStart(panorama);
+    ASSERT_NE(decoding, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (decoding->busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // As many faces as a load holds decoded at once: the one uploading and two ahead.
+    EXPECT_EQ(decoding->facesDecoded(), 3);
+    SimpleProject project;
+    project.adoptPrefetch(std::move(decoding));
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 3);
+    ASSERT_EQ(project.faces.size(), 6u);
+    std::vector<std::vector<unsigned char>> got = faceTextures(project);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(got[size_t(i)] == expected[size_t(i)]) << "texture of face " << i << " differs";
+}
+
 TEST_F(SimpleProjectLoading, APrefetchOfAnotherOrAChangedFileIsNotUsed) {
     std::string second = directory + "second.skl";
     std::vector<std::string> others = markedFaces(otherColours);
