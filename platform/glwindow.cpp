@@ -21,10 +21,18 @@ namespace {
 int chooseOpaqueVisual(const PixelFormat& format) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return 0;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
+    // Asked on SDL's own connection, where loading the OpenGL library has set GLX up already:
+    // a connection of its own would set the driver up a second time, which costs a good part of
+    // the start-up. A hidden window that is never mapped gives the connection.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe) return 0;
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    Display* display =
+        SDL_GetWindowWMInfo(probe, &system) && system.subsystem == SDL_SYSWM_X11 ? system.info.x11.display : nullptr;
     int chosen = 0;
     for (int alphaBits : {format.alphaBits, 0}) {
+        if (!display) break;
         const int attributes[] = {GLX_X_RENDERABLE, True,
                                   GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                                   GLX_RENDER_TYPE, GLX_RGBA_BIT,
@@ -46,7 +54,7 @@ int chooseOpaqueVisual(const PixelFormat& format) {
         if (configs) XFree(configs);
         if (chosen) break;
     }
-    XCloseDisplay(display);
+    SDL_DestroyWindow(probe);
     return chosen;
 }
 
