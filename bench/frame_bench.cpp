@@ -48,11 +48,17 @@ void setUpViewer() {
     rmdir(empty);
 }
 
+// Gives the window the size; nothing when it has it already.
 void setSize(int width, int height) {
+    static int currentWidth = 0, currentHeight = 0;
+    if (width == currentWidth && height == currentHeight) return;
+    currentWidth = width;
+    currentHeight = height;
     window->setClientSize(width, height);
     window->applyViewSize(width, height);
-    // Two seconds of ticks: the fade-in and every overlay animation come to rest.
-    for (int tick = 0; tick < 170; ++tick) {
+    // Ticks until the fade-in and every overlay animation have come to rest: a few ticks in a
+    // row without a frame to draw (at most about two seconds of ticks).
+    for (int tick = 0; tick < 170 && window->ticksAtRest < 3; ++tick) {
         window->renderFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(12));
     }
@@ -83,7 +89,10 @@ void sixQuadsFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(viewerFrame)->Args({829, 593})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(sixQuadsFrame)->Args({829, 593})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A fixed number of frames per repetition: with a minimum time the library would call each
+// benchmark several times to find the count, and with the interleaved sizes every call would
+// resize the window and wait for it to settle again.
+BENCHMARK(viewerFrame)->Args({829, 593})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(sixQuadsFrame)->Args({829, 593})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(40);
 
 BENCHMARK_MAIN();

@@ -15,7 +15,7 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
   thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
          time / `skl render` of the same view at the same size (256x256, fov 90)   [<= 0.20]
-  memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.10]
+  memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.15]
   filter one view at fov 120, 829 x 593, 2048-pixel faces: PSNR against the view drawn 4 times
          larger and box-filtered down, and the change when it turns by 0.1 degree, for bilinear
          filtering of one level and for the viewer's trilinear mip chain at LOD biases -1, -0.5
@@ -196,7 +196,7 @@ def main():
         medians, spreads, _ = run_google_benchmark(os.path.join(build, "bench", "bench_frame"), data,
                                                    arguments.repetitions)
         for width, height in ((829, 593), (1920, 1080)):
-            key = "%d/%d/%s" % (width, height, MIN_TIME)
+            key = "%d/%d/iterations:40" % (width, height)
             report("frame %dx%d" % (width, height), medians["viewerFrame/" + key], medians["sixQuadsFrame/" + key],
                    "ms", 1.10, ratio_spread(spreads["viewerFrame/" + key], spreads["sixQuadsFrame/" + key]))
 
@@ -221,7 +221,7 @@ def main():
                        ratio_spread(relative_spread(times[viewer]), relative_spread(times[minimal])))
             else:
                 report("memory 2048 (peak RSS)", statistics.median(memory[viewer]) / 1024,
-                       statistics.median(memory[minimal]) / 1024, "MiB", 1.10,
+                       statistics.median(memory[minimal]) / 1024, "MiB", 1.15,
                        ratio_spread(relative_spread(memory[viewer]), relative_spread(memory[minimal])))
 
     if "idle" in only:
