@@ -91,10 +91,9 @@ void TorbMain::stepPanorama(int direction) {
 
 void TorbMain::prefetchNextPanorama() {
     prefetchDue = false;
-    SimpleProject* project = universe()->currentProject();
     std::string next = browser.peek(lastStepDirection);
-    if (!project || next.empty() || next == browser.name()) return;
-    project->prefetchPanorama(wideFromUtf8(joinPath(browser.folder(), next)));
+    if (next.empty() || next == browser.name()) return;
+    universe()->currentProject()->prefetchPanorama(wideFromUtf8(joinPath(browser.folder(), next)));
 }
 
 void TorbMain::FormDropFile(const std::string& path) {

@@ -13,10 +13,10 @@
 #include <GL/gl.h>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include "bench/floorwork.h"
 #include "core/widepath.h"
 #include "document/universe.h"
@@ -42,20 +42,25 @@ platform::GLWindow& context() {
     return *window;
 }
 
+// Loads the panorama; false, with the benchmark marked failed, when it cannot.
+bool load(benchmark::State& state, SimpleProject* project, const std::wstring& path) {
+    try {
+        project->loadPanorama(path);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return false;
+    }
+    glFinish();
+    return true;
+}
+
 void openWith(benchmark::State& state, const FaceFiltering& filtering) {
     context();
     std::wstring path = wideFromUtf8(panoramaPath(int(state.range(0))));
     SimpleProject* project = universe()->currentProject();
     project->faceFiltering = filtering;
-    for (auto _ : state) {
-        try {
-            project->loadPanorama(path);
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-            break;
-        }
-        glFinish();
-    }
+    for (auto _ : state)
+        if (!load(state, project, path)) break;
     project->faceFiltering = FaceFiltering();
 }
 
@@ -83,13 +88,7 @@ void viewerSwitchPrefetched(benchmark::State& state) {
         }
         glFinish();
         state.ResumeTiming();
-        try {
-            project->loadPanorama(path);
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-            break;
-        }
-        glFinish();
+        if (!load(state, project, path)) break;
         if (project->prefetchedFacesUsed != 6) {
             state.SkipWithError("the load did not take the six faces decoded ahead");
             break;

@@ -103,11 +103,7 @@ PanoramaPrefetch::Faces PanoramaPrefetch::take(const std::string& path, const st
 }
 
 void PanoramaPrefetch::drop() {
-    if (worker.joinable()) {
-        stopping = true;
-        platform::setThreadIdle(worker, false);
-        worker.join();
-    }
+    finish(nullptr);
     for (int& texture : decoded.textures) {
         if (texture >= 0 && deleteTexture) deleteTexture(texture);
         texture = -1;

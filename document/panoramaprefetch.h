@@ -74,7 +74,8 @@ public:
 
 private:
     void decodeFaces();
-    // Stops the thread after its current face and waits for it (see take).
+    // Stops the thread after its current face and waits for it (see take); nothing when no
+    // thread runs.
     void finish(const std::function<void()>& whileWaiting);
 
     std::string heldPath;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
@@ -34,10 +35,6 @@ constexpr int faceCount = panoramaFaceCount;
 constexpr int decodeAhead = 2;
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-}  // namespace
-
-namespace {
 
 void deleteTexture(int texture) {
     GLuint name = GLuint(texture);
@@ -105,22 +102,18 @@ void SimpleProject::loadPanorama(std::wstring path) {
     }
     // Faces the background decoding already made of this very file.
     PanoramaPrefetch::Faces ready = prefetch->take(panoramaPath, answer);
-    // A face decoded before the context told the largest side it takes is decoded again.
+    // From the first face that cannot be used on, the faces are made anew: a face decoded
+    // before the context told the largest side it takes and is larger, or a texture made ahead
+    // with another filtering.
     const int largestSide = materialManager().largestTextureSide();
     for (int i = 0; i < ready.count; ++i) {
         const TDecodedImage& image = ready.images[size_t(i)];
-        if (ready.textures[size_t(i)] < 0 && (image.width > largestSide || image.height > largestSide)) {
+        bool usable = ready.textures[size_t(i)] >= 0 ? filteringAhead == faceFiltering
+                                                    : image.width <= largestSide && image.height <= largestSide;
+        if (!usable) {
             ready.count = i;
             break;
         }
-    }
-    // Textures made ahead with another filtering are made again.
-    if (!(filteringAhead == faceFiltering)) {
-        for (int i = 0; i < ready.count; ++i)
-            if (ready.textures[size_t(i)] >= 0) {
-                ready.count = i;
-                break;
-            }
     }
     prefetchedFacesUsed = ready.count;
     // Textures made ahead that the load does not adopt (it failed before their turn) go.
@@ -128,11 +121,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
         PanoramaPrefetch::Faces& faces;
         ~UnusedTextures() {
             for (int& texture : faces.textures)
-                if (texture >= 0) {
-                    GLuint name = GLuint(texture);
-                    glDeleteTextures(1, &name);
-                    texture = -1;
-                }
+                if (texture >= 0) deleteTexture(std::exchange(texture, -1));
         }
     } unused{ready};
 

@@ -1,8 +1,11 @@
 // Fixtures of the panorama tests: small real JPEG faces and panorama files made in memory.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "images/jpegencoder.h"
 #include "tools/panoramafile.h"
@@ -56,6 +59,16 @@ inline std::string tableThen(const std::vector<int32_t>& sizes, const std::strin
     for (int32_t size : sizes)
         for (int shift = 0; shift < 32; shift += 8) bytes += char((uint32_t(size) >> shift) & 0xFF);
     return bytes + body;
+}
+
+// Waits while `busy` holds, for a fact rather than a time: the background decoding runs only on
+// time nothing else wants, so on a busy machine it may take a while, and the bound of five
+// minutes only keeps a fault from hanging the run. False when it is still busy then.
+inline bool waitWhile(const std::function<bool()>& busy) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !busy();
 }
 
 }  // namespace fixtures

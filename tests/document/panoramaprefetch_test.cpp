@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include "images/jpegdecoder.h"
 #include "tests/document/panorama_fixtures.h"
 #include "images/jpegencoder.h"
@@ -16,14 +14,10 @@ namespace {
 
 using namespace fixtures;
 
-// Waits until the decoding thread has ended: a fact, not a time. The thread runs only on time
-// nothing else wants, so on a busy machine this may take a while; the bound only keeps a fault
-// from hanging the test run.
+// Waits until the decoding thread has ended.
 void waitUntilIdle(const PanoramaPrefetch& prefetch) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (prefetch.busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(prefetch.busy()) << "expected the decoding to end, got it still at work after five minutes";
+    ASSERT_TRUE(waitWhile([&] { return prefetch.busy(); }))
+        << "expected the decoding to end, got it still at work after five minutes";
 }
 
 // Gives the file a modification time of its own, so a rewrite is told apart even on a file
@@ -177,7 +171,9 @@ TEST_F(PanoramaPrefetchTest, TexturesMadeAheadFreeThePixelsAndAreDeletedUnlessTa
             })) << c.what;
         EXPECT_EQ(prefetch.texturesMade(), c.made) << c.what;
         EXPECT_EQ(prefetch.heldBytes(), size_t((6 - c.made) * faceSide * faceSide * 3)) << c.what << ": pixels freed";
-        if (c.made == 6) EXPECT_FALSE(prefetch.makeNextTexture([](const TDecodedImage&) { return 0; })) << c.what;
+        if (c.made == 6) {
+            EXPECT_FALSE(prefetch.makeNextTexture([](const TDecodedImage&) { return 0; })) << c.what;
+        }
         PanoramaPrefetch::Faces got = c.end(prefetch, panorama);
         EXPECT_EQ(deleted, c.expectedDeleted) << c.what;
         std::vector<int> taken(got.textures.begin(), got.textures.end());

@@ -4,11 +4,9 @@
 #include "document/simpleproject.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <chrono>
-#include <filesystem>
-#include <thread>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
 #include <set>
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
@@ -249,13 +247,10 @@ std::vector<std::vector<unsigned char>> faceTextures(const SimpleProject& projec
     return images;
 }
 
-// Waits until the background decoding has ended (a fact; the bound only keeps a fault from
-// hanging the run: the decoding takes only time nothing else wants).
+// Waits until the background decoding has ended.
 void waitForPrefetch(const SimpleProject& project) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (project.prefetching() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(project.prefetching()) << "expected the background decoding to end, got it at work after five minutes";
+    ASSERT_TRUE(waitWhile([&] { return project.prefetching(); }))
+        << "expected the background decoding to end, got it at work after five minutes";
 }
 
 TEST_F(SimpleProjectLoading, APrefetchedPanoramaLoadsAsAColdLoadWouldAndItsFacesAreNotDecodedAgain) {
@@ -335,9 +330,7 @@ TEST_F(SimpleProjectLoading, TheDecodingBegunAtStartHoldsTheFirstFacesAndTheLoad
 
     std::unique_ptr<PanoramaPrefetch> decoding = SimpleProject::decodeAtStart(panorama);
     ASSERT_NE(decoding, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (decoding->busy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitWhile([&] { return decoding->busy(); });
     // As many faces as a load holds decoded at once: the one uploading and two ahead.
     EXPECT_EQ(decoding->facesDecoded(), 3);
     SimpleProject project;
