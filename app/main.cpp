@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     application.OnErrorBoxOpen = [](const std::string& text) { viewerStatus().errorBoxShown(text); };
     application.OnErrorBoxClosed = [] { viewerStatus().errorBoxClosed(); };
     application.OnModalEnded = [] {
-        if (orbMain) orbMain->forgetHeldKeys();
+        if (orbMain) orbMain->keys.forget();
     };
     try {
         // Opens the display and loads the OpenGL library before any pixel-format call.

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 #include "app/controlbar.h"
 #include "app/facefilterswitch.h"
@@ -15,6 +14,7 @@
 #include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
 #include "app/statusreport.h"
+#include "camera/camera.h"
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
 #include "core/text.h"
@@ -34,13 +34,8 @@
 #include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
 #include "sgui/sgui.h"
-#include "sgui/sgui.h"
 
 TorbMain* orbMain = nullptr;
-const char* const applicationTitle = "Skylumen 2.0";
-const char* const emptyViewHint = "Open a panorama: click here or press Ctrl+F1";
-// An open that takes longer than this shows its progress.
-constexpr double progressAfterSeconds = 0.3;
 
 namespace {
 
@@ -67,28 +62,16 @@ bool environmentFlag(const char* name) {
 
 }  // namespace
 
-std::string panoramaCaption(const std::string& name) { return std::string(applicationTitle) + " [" + name + "]"; }
-
-std::string firstPanoramaIn(const std::string& directory) {
-    // The first ".skl" entry the directory search returns, in the system's order; stepping
-    // through a folder (Page Down) goes in natural order instead.
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::string name = entry->path().filename().string();
-        if (name.size() >= 4 && asciiLower(name.substr(name.size() - 4)) == ".skl") return name;
-    }
-    return std::string();
-}
-
 TorbMain::TorbMain()
     : platform::Form(resource().text(formName, "Caption", applicationTitle),
-                     resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)) {
+                     resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)),
+      opening([this] { redrawNeeded = true; }, [this] { renderFrame(); }),
+      opener(opening, {[this](const std::string& caption) { setCaption(caption); }, [this] { requestRepaint(); }}) {
     orbMain = this;
     setToolCameraSource([] { return universe()->camera; });
     drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
     exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
-    faceFiltering = faceFilteringFromEnvironment();
+    opener.faceFiltering = faceFilteringFromEnvironment();
     loadComponentsFromResource();
     FormCreate();
     fullScreen = false;
@@ -108,66 +91,6 @@ TorbMain::~TorbMain() {
     delete panel;
     panel = nullptr;
     if (orbMain == this) orbMain = nullptr;
-}
-
-SimpleProject* TorbMain::projectForLoading() {
-    SimpleProject* project = universe()->currentProject();
-    project->faceFiltering = faceFiltering;
-    return project;
-}
-
-void showLoadFailure(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OpeningGivenUp&) {
-        // The viewer closes: nothing to tell.
-    } catch (...) {
-        platform::application().showException(std::current_exception());
-    }
-}
-
-void TorbMain::loadWhileAnswering(const std::string& path) {
-    struct EndOpening {
-        TorbMain& form;
-        ~EndOpening() { form.endOpening(); }
-    } end{*this};
-    SimpleProject* project = projectForLoading();
-    project->whileOpening = [this](int facesDone, double seconds) { whileOpening(facesDone, seconds); };
-    project->loadPanorama(wideFromUtf8(path));
-    prefetchDue = true;
-}
-
-void TorbMain::whileOpening(int facesDone, double seconds) {
-    if (!openingBusy) {
-        openingBusy = true;
-        viewerStatus().openingShown(true);
-        // The load released every cached texture, the overlay's included: the frames drawn
-        // meanwhile need them back.
-        guiManager()->resolveTextures();
-    }
-    bool closing = platform::application().whileBusy(platform::keyEscape);
-    std::string progress;
-    if (seconds >= progressAfterSeconds)
-        progress = "Opening the panorama: " + std::to_string(facesDone) + " of 6 faces";
-    if (progress != openingProgress) {
-        openingProgress = progress;
-        redrawNeeded = true;
-    }
-    renderFrame();
-    if (closing) throw OpeningGivenUp();
-}
-
-void TorbMain::endOpening() {
-    if (SimpleProject* project = universe()->currentProject()) project->whileOpening = nullptr;
-    if (!openingBusy) return;
-    openingBusy = false;
-    openingProgress.clear();
-    redrawNeeded = true;
-    viewerStatus().openingShown(false);
-    // A close asked for during the last uploads is still queued: looked at before the rest of
-    // what came meanwhile is dropped.
-    platform::application().whileBusy(platform::keyEscape);
-    platform::application().endModal();
 }
 
 void TorbMain::loadComponentsFromResource() {
@@ -220,24 +143,9 @@ void TorbMain::FormActivate() {
     requestRepaint();
     glOwner()->clearInFrame();
 
-    // The faces decoded meanwhile go to the project that opens their panorama.
-    if (startDecoding) projectForLoading()->adoptPrefetch(std::move(startDecoding));
-    // A path on the command line takes the place of the working directory's first panorama.
-    std::string name = startPath.empty() ? firstPanoramaIn(".") : std::string();
-    browser.setPosition(".", name);
-    if (!startPath.empty() && openPanoramaPath(startPath)) sharedGlobals()->barShown = false;
-    if (!name.empty()) {
-        try {
-            loadWhileAnswering(name);
-            setCaption(panoramaCaption(name));
-            viewerStatus().panoramaOpened(name);
-            sharedGlobals()->barShown = false;
-        } catch (...) {
-            // A panorama that fails to load must not keep the window from working: show the
-            // error and go on with an empty scene and the control bar open.
-            showLoadFailure(std::current_exception());
-        }
-    }
+    // A panorama that fails to load does not keep the window from working: the error is
+    // shown and the viewer goes on with an empty scene and the control bar open.
+    if (opener.openAtStart(startPath, std::move(startDecoding))) sharedGlobals()->barShown = false;
     buildControlBar(this);
     // The first frame is drawn now rather than at the next tick.
     redrawNeeded = true;
@@ -261,11 +169,11 @@ void TorbMain::renderFrame() {
     TRenderContext context(0, viewParameters());
     gl->startFrameClock();
     if (sharedGlobals()->playing) universe()->camera->rotate(float(50.0f * gl->elapsedSeconds()), 0);
-    driveHeldKeys();
+    keys.drive();
     TValueInertia::tickAll(gl->elapsedSeconds());
     // An empty view says how to fill it, until a panorama shows.
     bool hasPanorama = universe()->project && universe()->project->faces.size() == 6;
-    guiManager()->hint = openingBusy ? openingProgress : hasPanorama ? std::string() : std::string(emptyViewHint);
+    guiManager()->hint = opening.busy() ? opening.text() : hasPanorama ? std::string() : std::string(emptyViewHint);
     // Every step above runs on every tick, so time, smoothing and animations go on exactly as
     // they would; only a frame identical to the one on screen is not drawn again. The clock
     // is closed as the swap would close it, so the next tick measures from this one.
@@ -274,7 +182,7 @@ void TorbMain::renderFrame() {
         gl->stopFrameClock();
         // At rest, the panorama decoded ahead becomes textures, one face per tick, so that a
         // step to it only adopts them.
-        if (hasPanorama && !openingBusy && universe()->currentProject()->makeTextureAhead()) ticksAtRest = 0;
+        if (hasPanorama && !opening.busy() && universe()->currentProject()->makeTextureAhead()) ticksAtRest = 0;
         // After a little more than a second at rest, what the activity before freed (a
         // loaded panorama's file and decode buffers, the driver's work for other sizes) goes
         // back to the system, so a long session does not keep it resident.
@@ -300,7 +208,7 @@ void TorbMain::renderFrame() {
         // draws the faces with them.
         if (hasPanorama && materialManager().completeFaceChains()) redrawNeeded = true;
         // The panorama the next step opens is decoded meanwhile, in time nothing else wants.
-        else if (hasPanorama && prefetchDue && !openingBusy) prefetchNextPanorama();
+        else if (hasPanorama && opener.decodingAheadDue() && !opening.busy()) opener.decodeAheadIfDue();
     } else {
         reportFrameTick(*this, false, false);
     }
@@ -367,36 +275,14 @@ void TorbMain::openCubeExecute() {
         setBorderStyle(platform::bsSingle);
         sendToBack();
     }
-    // Whatever the dialog or the load raises, the timer, the full-screen state and the
-    // overlay's textures are put back before the error is shown.
+    // Whatever the dialog raises, the timer and the full-screen state are put back before the
+    // error is shown; the chosen file then opens the way every panorama opens.
     std::exception_ptr failure;
     bool chosen = false;
-    bool loaded = false;
-    std::string path;
     try {
-        if (runOpenDialog()) {
-            chosen = true;
-            path = OpenDialog1.FileName;
-            requestRepaint();
-            loadWhileAnswering(path);
-            loaded = true;
-        }
+        chosen = runOpenDialog();
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (chosen) {
-        // The load released every cached texture, the overlay's included.
-        try {
-            guiManager()->resolveTextures();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-        if (loaded) {
-            // Page Down and Page Up go on from the panorama chosen.
-            browser.setFile(path);
-            setCaption(panoramaCaption(path));
-            viewerStatus().panoramaOpened(path);
-        }
     }
     if (wasFullScreen) {
         fscrToggleExecute();
@@ -405,12 +291,15 @@ void TorbMain::openCubeExecute() {
     RefreshTimer.setEnabled(true);
     requestRepaint();
     if (failure) showLoadFailure(failure);
+    if (chosen) opener.openFile(OpenDialog1.FileName);
 }
 
 bool TorbMain::runOpenDialog() {
     // The dialog belongs to the viewer's window; while it is open the window keeps painting
     // and drops its input (platform::Application::whileModal).
     OpenDialog1.Parent = glWindow ? glWindow->x11Window() : 0;
+    // It starts in the folder of the panorama shown (or of the folder argument).
+    OpenDialog1.InitialFolder = opener.dialogFolder();
     OpenDialog1.WhileWaiting = [] { platform::application().whileModal(); };
     struct EndModal {
         ~EndModal() { platform::application().endModal(); }
@@ -487,8 +376,17 @@ void TorbMain::ViewMouseUp(platform::MouseButton button, int shift, int x, int y
             if (guiManager()->mouseMove(x, y)) {
                 guiManager()->click();
             } else {
-                guiManager()->fireEvent(SGE_BackgroundClick);
+                // The empty view's hint says a click on it opens a panorama; elsewhere a click
+                // folds or unfolds the control bar.
+                bool onHint = guiManager()->hint == emptyViewHint && guiManager()->hintContains(x, y);
+                if (!onHint) guiManager()->fireEvent(SGE_BackgroundClick);
                 if (tool) tool->buttonUp(x, y, 1);
+                if (onHint) {
+                    lastX = x;
+                    lastY = y;
+                    openCubeExecute();
+                    return;
+                }
             }
         }
         break;
@@ -517,7 +415,7 @@ void TorbMain::FormMouseWheel(int shift, int wheelDelta, int x, int y) {
 void TorbMain::FormKeyUp(int& key, int shift) {
     (void)shift;
     viewerStatus().inputHandled();
-    keyReleased(key);
+    keys.release(key);
     if (key == platform::keyEscape) close();
 }
 
@@ -556,4 +454,27 @@ bool onCloseButton(int x, int y) {
     (void)y;
     orbMain->close();
     return true;
+}
+
+void TorbMain::FormKeyDown(int& key, int shift) {
+    switch (keys.press(key, shift)) {
+    case ViewKeys::StepNext: opener.step(1); break;
+    case ViewKeys::StepPrevious: opener.step(-1); break;
+    case ViewKeys::StartView:
+        if (TCamera* camera = universe()->camera) camera->toStartView();
+        requestRepaint();
+        break;
+    case ViewKeys::Hold: requestRepaint(); break;
+    case ViewKeys::None: break;
+    }
+}
+
+void TorbMain::FormDeactivate() {
+    // Without the focus no release will come: a held key must not turn the view for ever.
+    keys.forget();
+}
+
+void TorbMain::FormDropFile(const std::string& path) {
+    viewerStatus().inputHandled();
+    opener.openPath(path);
 }

@@ -241,6 +241,6 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
         state.elevation = statusDegrees(std::atan2(drawn.z, horizontal) * toDegrees);
     }
     bool settled = !state.playing && form.dragButtons == 0 && smoothedValuesSettled() && !state.animating &&
-                   !overlayButtonHeld() && !form.keyHeld();
+                   !overlayButtonHeld() && !form.keys.held();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

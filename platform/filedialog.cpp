@@ -192,6 +192,10 @@ std::vector<std::string> parentOption(unsigned long parent) {
 bool OpenDialog::Execute() {
     std::vector<std::string> options{"--title", Title, "--filter", Filter};
     for (const std::string& option : parentOption(Parent)) options.push_back(option);
+    if (!InitialFolder.empty()) {
+        options.push_back("--folder");
+        options.push_back(InitialFolder);
+    }
     HelperResult result = runHelper(Program, options, WhileWaiting, dialogError);
     if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 1) return false;
     if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) {

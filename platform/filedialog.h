@@ -15,6 +15,8 @@ public:
     std::string FileName;
     // The dialog program; empty means "skylumen-open-dialog" found by helperProgramPath.
     std::string Program;
+    // The folder the dialog starts in; empty for the working directory.
+    std::string InitialFolder;
     // The X window the dialog is transient for and centred on; 0 for none.
     unsigned long Parent = 0;
     // Called over and over while the dialog is open (the viewer paints its window there).

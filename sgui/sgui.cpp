@@ -17,6 +17,9 @@ TSimpleGUIManager* theManager = nullptr;
 constexpr int hintSize = 18;
 constexpr int hintBelowMiddle = 90;
 
+// The hint's baseline in overlay pixels (y upwards) for a view `height` pixels high.
+int hintBaseline(int height) { return std::max(height / 2 - hintBelowMiddle, hintSize / 2); }
+
 // Offset that turns a coordinate relative to a window edge or centre into overlay pixels.
 int anchorOffset(int anchor, int size) {
     switch (anchor) {
@@ -97,6 +100,19 @@ void TSimpleGUIManager::tick() {
     }
 }
 
+bool TSimpleGUIManager::hintContains(int x, int y) const {
+    if (hint.empty()) return false;
+    const ViewParameters* view = currentViewParameters ? currentViewParameters : viewParameters();
+    const int width = view->pixelWidth;
+    const int height = view->pixelHeight;
+    const double textWidth = drawnTextWidth(hint, hintSize);
+    const double left = width / 2.0 - textWidth / 2 - hintSize / 2.0;
+    const double right = width / 2.0 + textWidth / 2 + hintSize / 2.0;
+    // From half a line below the baseline to half a line above the tallest glyphs.
+    const int baselineY = height - hintBaseline(height);
+    return x >= left && x <= right && y >= baselineY - 1.5 * hintSize && y <= baselineY + 0.5 * hintSize;
+}
+
 void TSimpleGUIManager::render() {
     // The hint is no element: it is drawn even before the elements are switched on (while the
     // first panorama opens at start-up, the bar is not built yet).
@@ -122,7 +138,7 @@ void TSimpleGUIManager::render() {
         // Centred by the width the glyphs cover, below the bar's zoom buttons when the bar
         // stands in the middle, and with its descenders above the view's bottom edge.
         int x = int(viewWidth / 2 - drawnTextWidth(hint, hintSize) / 2);
-        int baseline = std::max(viewHeight / 2 - hintBelowMiddle, hintSize / 2);
+        int baseline = hintBaseline(viewHeight);
         drawText(hint, x, baseline, materialManager().flatColorMaterial(-1), false, hintSize);
     }
 

@@ -36,6 +36,9 @@ public:
     // the elements, where the control bar does not cover it; empty draws nothing. Drawn also
     // while the elements are off.
     std::string hint;
+    // The pointer (overlay pixels, y downwards) is on the hint's line of text, with a margin
+    // of half its height around it: a click there does what the hint says.
+    bool hintContains(int x, int y) const;
 };
 
 TSimpleGUIManager* guiManager();

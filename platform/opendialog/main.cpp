@@ -104,16 +104,18 @@ int showMessage(const std::string& title, const std::string& text, unsigned long
 }
 
 int main(int argc, char** argv) {
-    std::string title = "Open", filter, messageTitle, messageText;
+    std::string title = "Open", filter, startFolder, messageTitle, messageText;
     bool message = false;
     unsigned long parent = 0;
     const char* const usage =
         "usage: skylumen-open-dialog [--title TEXT] [--filter CAPTION|PATTERN...] [--parent XID]\n"
+        "                            [--folder DIR]\n"
         "       skylumen-open-dialog --message TITLE TEXT [--parent XID]";
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--title") == 0 && hasValue) title = argv[++i];
         else if (std::strcmp(argv[i], "--filter") == 0 && hasValue) filter = argv[++i];
+        else if (std::strcmp(argv[i], "--folder") == 0 && hasValue) startFolder = argv[++i];
         else if (std::strcmp(argv[i], "--parent") == 0 && hasValue) parent = std::strtoul(argv[++i], nullptr, 0);
         else if (std::strcmp(argv[i], "--message") == 0 && i + 2 < argc) {
             message = true;
@@ -133,8 +135,11 @@ int main(int argc, char** argv) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     addFilters(chooser, filter);
+    // The viewer names the folder of the panorama shown; without one (or when it has gone) the
+    // dialog starts in the working directory.
     gchar* folder = g_get_current_dir();
-    gtk_file_chooser_set_current_folder(chooser, folder);
+    if (startFolder.empty() || !gtk_file_chooser_set_current_folder(chooser, startFolder.c_str()))
+        gtk_file_chooser_set_current_folder(chooser, folder);
     g_free(folder);
     attachToViewer(dialog, parent);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 #include "app/mainform.h"
 #include "app/paintablepanel.h"
 #include "app/sharedglobals.h"
@@ -219,6 +220,26 @@ TEST(StartUpSearch, TheFirstPanoramaOfTheFolderWhateverTheCaseOfItsExtension) {
     std::ofstream(folder + "/Harbour.SKL") << "x";
     EXPECT_EQ(firstPanoramaIn(folder), "Harbour.SKL");
     EXPECT_EQ(firstPanoramaIn(folder + "/missing"), "") << "a missing folder";
+}
+
+TEST(StartUpSearch, TheFirstPanoramaInTheOrderTheFolderStepsGo) {
+    // Made in an order that a directory listing would likely keep, so that only a sort finds
+    // the first one; the folder steps go in natural order (numbers by value, case aside).
+    const struct {
+        std::vector<std::string> names;
+        std::string first;
+    } cases[] = {
+        {{"pano10.skl", "pano6_trunc.skl", "pano2.skl", "pano1.skl"}, "pano1.skl"},
+        {{"pano10.skl", "pano9.skl"}, "pano9.skl"},
+        {{"b.skl", "A.skl", "c.SKL"}, "A.skl"},
+    };
+    for (const auto& c : cases) {
+        std::string folder = testsupport::makeTempDir();
+        for (const std::string& name : c.names) std::ofstream(folder + "/" + name) << "x";
+        EXPECT_EQ(firstPanoramaIn(folder), c.first) << "expected the first in natural order of " << c.names.size()
+                                                    << " names beginning " << c.names.front();
+        EXPECT_EQ(panoramaOpenedAtStart(folder), folder + "/" + c.first) << "a folder argument";
+    }
 }
 
 TEST(SharedGlobals, OneObjectWithTheInitialFlags) {

@@ -24,11 +24,6 @@ def folder_of(*names):
     return folder
 
 
-def first_panorama_in(folder):
-    """The first ".skl" entry of the folder in the order the directory search returns them."""
-    return next(name for name in os.listdir(folder) if name.lower().endswith(".skl"))
-
-
 def caption(window):
     return harness.window_title(window)
 
@@ -57,13 +52,13 @@ class CommandLineTest(unittest.TestCase):
 
     def test_a_path_argument_opens_or_reports(self):
         elsewhere = folder_of("zzz.skl")  # the working directory's own panorama must not be opened
-        chosen = folder_of("pano10.skl", "pano2.skl")
+        chosen = folder_of("pano10.skl", "pano2.skl", "pano6_trunc.skl")
         missing = os.path.join(chosen, "missing.skl")
         hostile = os.path.join(CORPUS, "face_is_text.skl")
         cases = [  # argument, panorama expected (None: an error box naming the argument)
             (os.path.join(chosen, "pano10.skl"), os.path.join(chosen, "pano10.skl")),
-            # A folder opens the first ".skl" its directory search returns, as at start-up.
-            (chosen, os.path.join(chosen, first_panorama_in(chosen))),
+            # A folder opens its first panorama in the order the steps go (natural order).
+            (chosen, os.path.join(chosen, "pano2.skl")),
             (missing, None),
             (hostile, None),
         ]
