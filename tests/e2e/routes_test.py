@@ -84,7 +84,8 @@ class RouteTest(unittest.TestCase):
         # The folder position: the next step opens the file after this one.
         before = viewer.input_count()
         harness.key(window, "Next")
-        following = self.path(next_name(name))
+        # Named as the opened one is: relative after the start without a path, else in full.
+        following = os.path.join(os.path.dirname(expected), next_name(name))
         viewer.wait_rest("%s: the step after it" % what, input_at_least=before + 1,
                          condition=lambda s: s.shown and s.panorama == following)
 
@@ -175,6 +176,44 @@ class RouteTest(unittest.TestCase):
         sentences = set(texts.values())
         self.assertEqual(len(sentences), 1, "expected one sentence through every route, got %r" % texts)
         self.assertIn(bad, sentences.pop())
+
+    def test_the_dialog_starts_in_the_folder_of_the_panorama_shown(self):
+        # Started elsewhere: a bare name typed in the dialog is taken from the folder it shows.
+        viewer, window = self.start([self.path("b.skl")], working_dir=tempfile.mkdtemp())
+        viewer.wait_shown(self.path("b.skl"))
+        viewer.open_file(window, "c.skl", typed=True)
+        viewer.wait_shown(self.path("c.skl"))
+        viewer.kill()
+        # A folder argument without a panorama: the dialog starts there.
+        empty = tempfile.mkdtemp(prefix="skylumen-routes-empty-")
+        shutil.copy(self.path("a.skl"), os.path.join(empty, "later.skl.part"))
+        viewer, window = self.start([empty], working_dir=tempfile.mkdtemp())
+        viewer.dismiss_error_box()
+        os.rename(os.path.join(empty, "later.skl.part"), os.path.join(empty, "later.skl"))
+        viewer.wait_rest("the window working after the error")
+        harness.focus_and_wait(window)
+        viewer.open_file(window, "later.skl", typed=True)
+        viewer.wait_shown(os.path.join(empty, "later.skl"))
+
+
+class EmptyViewTest(unittest.TestCase):
+    def test_a_click_on_the_hint_opens_the_dialog_and_elsewhere_unfolds_the_bar(self):
+        viewer = self.enterContext(Viewer(working_dir=tempfile.mkdtemp(prefix="skylumen-empty-")))
+        window = viewer.main_window()
+        viewer.wait_rest("the empty view")
+        left, top, width, height = harness.window_geometry(window)
+        # The hint's line lies centred, its baseline 90 pixels below the view's middle.
+        hint_x, hint_y = width // 2, height // 2 + 90 - 6
+        # A click away from it, on the background, only unfolds the control bar there.
+        before = viewer.input_count()
+        harness.click(window, 20, height - 20)
+        status = viewer.wait_rest("a background click handled", input_at_least=before + 2)
+        self.assertFalse(status.dialog, "expected no dialog after a click beside the hint, got %s" % status)
+        harness.click(window, hint_x, hint_y)
+        dialog = viewer.open_dialog()
+        viewer.cancel_dialog(dialog)
+        status = viewer.wait_rest("the dialog cancelled")
+        self.assertFalse(status.shown, "expected the view still empty, got %s" % status)
 
 
 if __name__ == "__main__":
