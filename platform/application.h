@@ -20,6 +20,9 @@ public:
 
     // The application title: the title of error boxes.
     std::string Title;
+    // The desktop's scale (platform/desktopscale.h), read by initialize(): forms open at their
+    // design size times this, and the overlay is drawn at it. 1 until then.
+    double Scale = 1;
     void setMainForm(Form* form) { mainForm = form; }
     Form* MainForm() const { return mainForm; }
 
@@ -62,6 +65,7 @@ public:
 
 private:
     void dispatchSafely(const void* event);
+    void readScale();
 
     std::vector<Form*> forms;
     Form* mainForm = nullptr;

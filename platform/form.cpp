@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cmath>
 #include <cstdio>
 #include "platform/action.h"
 #include "platform/application.h"
@@ -64,6 +65,9 @@ void storeCaptionForX(SDL_Window* handle, const std::string& text) {
     XFlush(display);
 }
 
+// A design size in pixels at the desktop's scale.
+int scaledSize(int designPixels) { return int(std::lround(designPixels * application().Scale)); }
+
 }  // namespace
 
 int translateKey(int key) {
@@ -97,7 +101,7 @@ int translateKey(int key) {
 }
 
 Form::Form(const std::string& text, int clientWidth, int clientHeight)
-    : window(std::make_unique<GLWindow>(text, clientWidth, clientHeight, true)), caption(text) {
+    : window(std::make_unique<GLWindow>(text, scaledSize(clientWidth), scaledSize(clientHeight), true)), caption(text) {
     storeCaptionForX(sdlWindow(window), caption);
     application().registerForm(this);
 }
@@ -151,7 +155,9 @@ void Form::applyBorderAndState() {
 
 void Form::setClientSize(int width, int height) { window->setClientSize(width, height); }
 
-void Form::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(sdlWindow(window), width, height); }
+void Form::setMinimumSize(int width, int height) {
+    SDL_SetWindowMinimumSize(sdlWindow(window), scaledSize(width), scaledSize(height));
+}
 
 int Form::ClientWidth() const {
     int width = 0, height = 0;
