@@ -194,26 +194,24 @@ void TSimpleGUIManager::render() {
 void TSimpleGUIManager::drawTooltip() const {
     int left = 0, right = 0, bottom = 0, top = 0;
     if (!tooltipBox(left, right, bottom, top)) return;
-    // A dark, nearly opaque box with a light rim, the text in white over it.
+    // A dark, nearly opaque box inside a light rim one design pixel wide, the text in white
+    // over it.
+    const int rim = std::max(1, TSimpleGUIElement::scaled(1));
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.08f, 0.08f, 0.1f, 0.9f);
     glBegin(GL_QUADS);
+    glColor4f(0.85f, 0.85f, 0.85f, 1.0f);
     glVertex2i(left, bottom);
     glVertex2i(right, bottom);
     glVertex2i(right, top);
     glVertex2i(left, top);
+    glColor4f(0.08f, 0.08f, 0.1f, 0.92f);
+    glVertex2i(left + rim, bottom + rim);
+    glVertex2i(right - rim, bottom + rim);
+    glVertex2i(right - rim, top - rim);
+    glVertex2i(left + rim, top - rim);
     glEnd();
-    glColor4f(0.85f, 0.85f, 0.85f, 1.0f);
-    glLineWidth(float(std::max(1, TSimpleGUIElement::scaled(1))));
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(left + 0.5f, bottom + 0.5f);
-    glVertex2f(right - 0.5f, bottom + 0.5f);
-    glVertex2f(right - 0.5f, top - 0.5f);
-    glVertex2f(left + 0.5f, top - 0.5f);
-    glEnd();
-    glLineWidth(1.0f);
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
     const int padding = TSimpleGUIElement::scaled(tooltipPadding);

@@ -36,8 +36,9 @@ class StopSignalTest(unittest.TestCase):
     def private_directories(self):
         return [name for name in os.listdir(self.tmpdir) if name.startswith("skylumen-")]
 
-    def assertEndsBy(self, viewer, number, context):
-        self.assertEqual(len(self.private_directories()), 1, "%s: expected the private directory while running" % context)
+    def assertEndsBy(self, viewer, number, context, directories=1):
+        self.assertEqual(len(self.private_directories()), directories,
+                         "%s: expected %d private directory while running" % (context, directories))
         os.kill(viewer.process.pid, number)
         status = viewer.wait_exit(EXIT_TIMEOUT)
         self.assertEqual(status, -number, "%s: expected the end by signal %d, got status %s; output:\n%s"
@@ -58,6 +59,15 @@ class StopSignalTest(unittest.TestCase):
         viewer.wait_shown()
         dialog = viewer.open_dialog(window)
         self.assertEndsBy(viewer, signal.SIGTERM, "the open dialog up")
+        harness.wait_until(lambda: dialog not in harness.find_windows(harness.OPEN_DIALOG_TITLE), EXIT_TIMEOUT,
+                           what="the open dialog's window gone with the viewer")
+
+    def test_with_the_open_dialog_up_before_any_panorama(self):
+        empty = tempfile.mkdtemp(prefix="skylumen-stop-empty-")
+        viewer = self.enterContext(Viewer(working_dir=empty, environment={"TMPDIR": self.tmpdir}))
+        window = viewer.main_window()
+        dialog = viewer.open_dialog(window)
+        self.assertEndsBy(viewer, signal.SIGTERM, "the open dialog up, nothing opened yet", directories=0)
         harness.wait_until(lambda: dialog not in harness.find_windows(harness.OPEN_DIALOG_TITLE), EXIT_TIMEOUT,
                            what="the open dialog's window gone with the viewer")
 

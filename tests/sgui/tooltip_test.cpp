@@ -4,6 +4,9 @@
 #include "tests/sgui/overlay_fixture.h"
 
 using namespace overlaytest;
+using testsupport::FeedbackPolygon;
+using testsupport::FeedbackVertex;
+using testsupport::capturePolygons;
 
 namespace {
 
