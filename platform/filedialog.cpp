@@ -156,6 +156,9 @@ void collect(pid_t child, int output, int errors, HelperResult& result, bool& to
             }
             if (result.answer.size() > outputLimit || result.message.size() > outputLimit) tooLong = true;
             result.status = status;
+            // A stop signal sent to the whole process group (Ctrl+C in a terminal) may end the
+            // program before this loop looked at the request: it was ended for the stop all the same.
+            result.stopped = stopSignal() != 0;
             return;
         }
     }

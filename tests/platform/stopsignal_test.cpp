@@ -153,4 +153,35 @@ TEST(StopSignal, TheDialogProgramsWaitEndsWithTheProgramEnded) {
     fs::remove_all(folder);
 }
 
+TEST(StopSignal, ADialogProgramEndedByTheSameSignalIsNoFailure) {
+    // Ctrl+C in a terminal reaches the viewer and its dialog program at once: the program's end
+    // by SIGINT is the stop, not a dialog that could not be shown.
+    std::string folder = scratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string program = folder + "/never-answers";
+    std::ofstream(program) << "#!/bin/sh\necho $$ > " << folder << "/pid\nexec sleep 300\n";
+    chmod(program.c_str(), 0700);
+    int status = inChild([&] {
+        platform::installStopSignals();
+        platform::OpenDialog dialog;
+        dialog.Program = program;
+        dialog.WhileWaiting = [&] {
+            std::ifstream in(folder + "/pid");
+            pid_t dialogProcess = 0;
+            if (!(in >> dialogProcess) || platform::stopSignal()) return;
+            kill(dialogProcess, SIGINT);
+            raise(SIGINT);
+        };
+        try {
+            return dialog.Execute() ? 1 : 0;
+        } catch (const std::exception&) {
+            return 2;
+        }
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "expected the dialog to end as cancelled (0), got status " << status
+        << " (1: a file was chosen, 2: an error was thrown)";
+    fs::remove_all(folder);
+}
+
 }  // namespace
