@@ -203,12 +203,10 @@ void Application::run() {
     // system than X) is not asked again on every turn.
     unsigned triedWindow = 0;
     uint32_t lastPump = Timer::now();
-    bool stopHandled = false;
     while (!terminated) {
-        if (stopSignal() && !stopHandled) {
+        if (stopSignal()) {
             // Asked to stop by a signal: close as the user would, so that everything is
             // cleaned up on the ordinary way out.
-            stopHandled = true;
             if (mainForm) mainForm->close();
             if (!terminated) terminate();
             break;

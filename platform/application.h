@@ -26,7 +26,8 @@ public:
     void setMainForm(Form* form) { mainForm = form; }
     Form* MainForm() const { return mainForm; }
 
-    // Shows the main form, then handles window events and fires timers until terminate().
+    // Shows the main form, then handles window events and fires timers until terminate(), or
+    // until SIGINT or SIGTERM (platform/stopsignal.h) closes the main form.
     // An exception that escapes a handler is shown in the error box and the loop goes on;
     // after a FatalError the loop ends with exit code 1.
     void run();

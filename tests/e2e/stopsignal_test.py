@@ -86,7 +86,10 @@ class StopSignalTest(unittest.TestCase):
         harness.make_panorama(os.path.join(self.folder, "large.skl"), size=4096)
         viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir},
                                           arguments_=["large.skl"]))
-        viewer.wait_status(lambda s: s.opening, "the large panorama opening")
+        # The private directory is made once the faces decoded at start are taken; the other
+        # faces of a 4096-pixel panorama take seconds more.
+        viewer.wait_status(lambda s: s.opening and self.private_directories(),
+                           "the large panorama opening, its private directory made")
         self.assertEndsBy(viewer, signal.SIGTERM, "while opening")
 
 
