@@ -2,6 +2,7 @@
 // pick one of them.
 #include "platform/desktopscale.h"
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -80,6 +81,15 @@ DesktopScale scaleFromSettings(const ScaleSettings& settings) {
         addProblem(result, "The X resource Xft.dpi: \"" + dpiText + "\" is not a number of dots per inch and is ignored.");
     }
     return result;
+}
+
+void fitOnScreen(int& width, int& height, int areaWidth, int areaHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0 || width <= 0 || height <= 0) return;
+    const double room = 0.9;
+    const double shrink = std::min({1.0, room * areaWidth / width, room * areaHeight / height});
+    if (shrink >= 1) return;
+    width = std::max(1, int(std::floor(width * shrink)));
+    height = std::max(1, int(std::floor(height * shrink)));
 }
 
 ScaleSettings currentScaleSettings() {

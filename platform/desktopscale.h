@@ -33,6 +33,12 @@ DesktopScale scaleFromSettings(const ScaleSettings& settings);
 // The value of resource `name` ("Xft.dpi") in the resource text, empty when absent.
 std::string resourceValue(const std::string& resources, const std::string& name);
 
+// A window's first client size: `width` x `height` made smaller, keeping its proportions, where
+// it would not fit in nine tenths of the screen's usable area (`areaWidth` x `areaHeight`; 0 for
+// unknown), which leaves room for the window manager's frame. A high scale on a small screen
+// then still opens a window that is whole on the screen.
+void fitOnScreen(int& width, int& height, int areaWidth, int areaHeight);
+
 // The settings of this process: its environment and the resources of the display DISPLAY names
 // (no resources when it cannot be opened).
 ScaleSettings currentScaleSettings();

@@ -23,7 +23,8 @@ enum WindowState { wsNormal, wsMinimized, wsMaximized };
 class Form {
 public:
     // Makes the window, hidden, with the given caption and client size (design pixels, scaled
-    // by the desktop's scale: Application::Scale), placed by the window manager when shown.
+    // by the desktop's scale: Application::Scale, and made smaller where that would not fit on
+    // the screen: fitOnScreen), placed by the window manager when shown.
     // Throws FatalError when no window can be made.
     Form(const std::string& caption, int clientWidth, int clientHeight);
     virtual ~Form();

@@ -66,4 +66,24 @@ TEST(DesktopScale, ReadsAResourcesValueByItsWholeName) {
     EXPECT_EQ(platform::resourceValue(resources, "Xft"), "");
 }
 
+TEST(DesktopScale, AFirstSizeTooLargeForTheScreenShrinksKeepingItsProportions) {
+    const struct {
+        int width, height, areaWidth, areaHeight;
+        int fittedWidth, fittedHeight;
+    } cases[] = {
+        {1658, 1186, 3840, 2120, 1658, 1186},  // fits: unchanged
+        {829, 593, 0, 0, 829, 593},            // screen unknown: unchanged
+        {2487, 1779, 1920, 1040, 1308, 936},   // scale 3 on a 1080p screen: 0.9 of the height
+        {3316, 1186, 1920, 2000, 1728, 618},   // too wide only: 0.9 of the width
+        {1658, 1186, 1492, 1067, 1342, 960},   // too large both ways: the tighter one decides
+    };
+    for (const auto& c : cases) {
+        int width = c.width, height = c.height;
+        platform::fitOnScreen(width, height, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(width, c.fittedWidth) << c.width << "x" << c.height << " on " << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(height, c.fittedHeight) << c.width << "x" << c.height << " on " << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_LE(width, std::max(c.width, int(c.areaWidth * 0.9)));
+    }
+}
+
 }  // namespace
