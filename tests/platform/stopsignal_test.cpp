@@ -38,8 +38,8 @@ bool readable(int descriptor) {
 }
 
 std::string scratchFolder() {
-    char pattern[] = "/tmp/skylumen-stopsignal-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "skylumen-stopsignal-test-XXXXXX").string();
+    const char* made = mkdtemp(&pattern[0]);
     return made ? made : "";
 }
 
