@@ -7,10 +7,13 @@
 #include "document/universe.h"
 #include "gl/myopengl.h"
 #include "materials/materialmanager.h"
+#include "platform/shortcuttext.h"
 #include "sgui/sgui.h"
 
 namespace {
 
+// Every length here is in design pixels (a 96-dpi screen's); the overlay's scale
+// (TSimpleGUIElement::scale) turns them into pixels through px().
 struct ButtonLayout {
     const char* name;
     const char* icon;
@@ -23,26 +26,54 @@ struct ButtonLayout {
 
 enum ShownWhen { Always, BarNotPlaying, BarPlaying, BarArrowsHidden, BarArrowsShown, Bar, Arrows };
 
+// The tooltip's key: none, or the shortcut of the window's open or full-screen action.
+enum TooltipKey { NoShortcut, OpenShortcut, FullScreenShortcut };
+
 struct ButtonRow {
     ButtonLayout layout;
     ShownWhen shown;
+    const char* tooltip;  // with the key it names where one exists
+    TooltipKey key;
 };
 
 const ButtonRow buttonTable[] = {
-    {{"open_but", "folderopen", 2, 2, -70, -30, 30, 70, 0.5, SGE_Click, onOpenButton}, Bar},
-    {{"play_but", "play_ico", 2, 2, -20, 20, 60, 100, 0.75, SGE_Click, togglePlay}, BarNotPlaying},
-    {{"play_stop_but", "stop_playing", 2, 2, -20, 20, 60, 100, 0.75, SGE_Click, togglePlay}, BarPlaying},
-    {{"mover_but_show", "moving", 2, 2, 30, 70, 30, 70, 1.0, SGE_Click, toggleArrows}, BarArrowsHidden},
-    {{"mover_but_hide", "not_moving", 2, 2, 30, 70, 30, 70, 1.0, SGE_Click, toggleArrows}, BarArrowsShown},
-    {{"fs_but", "full_screen", 1, 1, -60, -32, -30, -2, 0.75, SGE_Click, onFullScreenButton}, Always},
-    {{"down_but", "down_ico", 2, 0, -32, 32, 4, 68, 1.0, SGE_Tick, onLookDown}, Arrows},
-    {{"up_but", "up_ico", 2, 0, -32, 32, 70, 134, 0.5, SGE_Tick, onLookUp}, Arrows},
-    {{"left_but", "left_ico", 2, 0, -98, -34, 4, 68, 0.75, SGE_Tick, onLookLeft}, Arrows},
-    {{"right_but", "right_ico", 2, 0, 34, 98, 4, 68, 1.25, SGE_Tick, onLookRight}, Arrows},
-    {{"zoomin_but", "zoomin", 2, 0, -70, -38, 74, 106, 0.4, SGE_Tick, onZoomIn}, Arrows},
-    {{"zoomout_but", "zoomout", 2, 0, 38, 70, 74, 106, 0.6, SGE_Tick, onZoomOut}, Arrows},
-    {{"close_but", "cross", 1, 1, -30, -2, -30, -2, 0.5, SGE_Click, onCloseButton}, Always},
+    {{"open_but", "folderopen", 2, 2, -70, -30, 30, 70, 0.5, SGE_Click, onOpenButton}, Bar, "Open a panorama",
+     OpenShortcut},
+    {{"play_but", "play_ico", 2, 2, -20, 20, 60, 100, 0.75, SGE_Click, togglePlay}, BarNotPlaying,
+     "Turn the view on its own", NoShortcut},
+    {{"play_stop_but", "stop_playing", 2, 2, -20, 20, 60, 100, 0.75, SGE_Click, togglePlay}, BarPlaying,
+     "Stop turning", NoShortcut},
+    {{"mover_but_show", "moving", 2, 2, 30, 70, 30, 70, 1.0, SGE_Click, toggleArrows}, BarArrowsHidden,
+     "Show the arrow pad", NoShortcut},
+    {{"mover_but_hide", "not_moving", 2, 2, 30, 70, 30, 70, 1.0, SGE_Click, toggleArrows}, BarArrowsShown,
+     "Hide the arrow pad", NoShortcut},
+    {{"fs_but", "full_screen", 1, 1, -60, -32, -30, -2, 0.75, SGE_Click, onFullScreenButton}, Always, "Full screen",
+     FullScreenShortcut},
+    {{"down_but", "down_ico", 2, 0, -32, 32, 4, 68, 1.0, SGE_Tick, onLookDown}, Arrows, "Look down (Down)",
+     NoShortcut},
+    {{"up_but", "up_ico", 2, 0, -32, 32, 70, 134, 0.5, SGE_Tick, onLookUp}, Arrows, "Look up (Up)", NoShortcut},
+    {{"left_but", "left_ico", 2, 0, -98, -34, 4, 68, 0.75, SGE_Tick, onLookLeft}, Arrows, "Turn left (Left)",
+     NoShortcut},
+    {{"right_but", "right_ico", 2, 0, 34, 98, 4, 68, 1.25, SGE_Tick, onLookRight}, Arrows, "Turn right (Right)",
+     NoShortcut},
+    {{"zoomin_but", "zoomin", 2, 0, -70, -38, 74, 106, 0.4, SGE_Tick, onZoomIn}, Arrows, "Zoom in (+)", NoShortcut},
+    {{"zoomout_but", "zoomout", 2, 0, 38, 70, 74, 106, 0.6, SGE_Tick, onZoomOut}, Arrows, "Zoom out (-)",
+     NoShortcut},
+    {{"close_but", "cross", 1, 1, -30, -2, -30, -2, 0.5, SGE_Click, onCloseButton}, Always, "Close (Escape)",
+     NoShortcut},
 };
+
+// Design pixels to overlay pixels.
+int px(int designPixels) { return TSimpleGUIElement::scaled(designPixels); }
+
+// The tooltip of `row`, with the window's shortcut for it when it has one.
+std::string tooltipOf(const ButtonRow& row, const TorbMain* window) {
+    int shortcut = 0;
+    if (window && row.key == OpenShortcut) shortcut = window->openCube.ShortCut;
+    if (window && row.key == FullScreenShortcut) shortcut = window->fscrToggle.ShortCut;
+    const std::string key = platform::shortCutText(shortcut);
+    return key.empty() ? std::string(row.tooltip) : std::string(row.tooltip) + " (" + key + ")";
+}
 
 bool shownAtBuild(ShownWhen rule) {
     const TSharedGlobals* flags = sharedGlobals();
@@ -81,7 +112,7 @@ void foldInto(const std::string& name, int x, int y, double seconds) {
     guiManager()->animateNamed(name, x, x, y, y, true, seconds, 0, 0, SGA_Hide);
 }
 
-// Shows the button as a point at (x, y) and grows it to the absolute rectangle.
+// Shows the button as a point at (x, y) and grows it to the absolute rectangle (pixels).
 void unfold(const std::string& name, int x, int y, const Rect& to, double seconds) {
     TSimpleGUIElementPtr element = guiManager()->findElement(name);
     if (!element) return;
@@ -94,8 +125,8 @@ void unfold(const std::string& name, int x, int y, const Rect& to, double second
 void sendHome(const std::string& name) {
     const ButtonLayout* layout = findLayout(name);
     if (!layout) return;
-    guiManager()->animateNamed(name, layout->x0, layout->x1, layout->y0, layout->y1, true, layout->seconds, -1, -1,
-                               SGA_Done);
+    guiManager()->animateNamed(name, px(layout->x0), px(layout->x1), px(layout->y0), px(layout->y1), true,
+                               layout->seconds, -1, -1, SGA_Done);
 }
 
 // `value` moved just enough to lie in low..high; the middle of the two when they cross (a panel
@@ -111,8 +142,8 @@ int keepWithin(int value, int low, int high) {
 // the pad shown the lowest buttons start 30 above the point).
 void keepBarInside(int& x, int& y, bool arrowsShown) {
     const TSimpleGUIManager* manager = guiManager();
-    x = keepWithin(x, 70, manager->viewWidth - 70);
-    y = keepWithin(y, arrowsShown ? -30 : 50, manager->viewHeight - 100);
+    x = keepWithin(x, px(70), manager->viewWidth - px(70));
+    y = keepWithin(y, px(arrowsShown ? -30 : 50), manager->viewHeight - px(100));
 }
 
 const char* const padButtons[] = {"down_but", "up_but", "left_but", "right_but", "zoomin_but", "zoomout_but"};
@@ -160,9 +191,10 @@ void buildControlBar(TorbMain* window) {
             manager->addButton(layout.name, layout.icon, 0, 0, 0, 0, layout.hAnchor, layout.vAnchor);
         button->visible = shownAtBuild(row.shown);
         button->enabled = true;
-        manager->animateElement(button->index, layout.x0, layout.x1, layout.y0, layout.y1, true, layout.seconds, -1, -1,
-                                SGA_Done);
+        manager->animateElement(button->index, px(layout.x0), px(layout.x1), px(layout.y0), px(layout.y1), true,
+                                layout.seconds, -1, -1, SGA_Done);
         button->setHandler(layout.event, layout.handler);
+        button->setHint(tooltipOf(row, window));
     }
     manager->setHandler(SGE_BackgroundClick, toggleBar);
     manager->resolveTextures();
@@ -176,13 +208,13 @@ bool layoutControlBar(int width, int height) {
     if (flags->arrowsShown)
         for (const char* name : padButtons) sendHome(name);
     if (flags->barShown) {
-        manager->animateNamed(moverShown(), 30, 70, 30, 70, true, 1.0, 2, 2, SGA_Done);
-        manager->animateNamed("play_but", -20, 20, 60, 100, true, 0.75, 2, 2, SGA_Done);
-        manager->animateNamed("play_stop_but", -20, 20, 60, 100, true, 0.75, 2, 2, SGA_Done);
-        manager->animateNamed("open_but", -70, -30, 30, 70, true, 0.5, 2, 2, SGA_Done);
+        manager->animateNamed(moverShown(), px(30), px(70), px(30), px(70), true, 1.0, 2, 2, SGA_Done);
+        manager->animateNamed("play_but", px(-20), px(20), px(60), px(100), true, 0.75, 2, 2, SGA_Done);
+        manager->animateNamed("play_stop_but", px(-20), px(20), px(60), px(100), true, 0.75, 2, 2, SGA_Done);
+        manager->animateNamed("open_but", px(-70), px(-30), px(30), px(70), true, 0.5, 2, 2, SGA_Done);
         if (!flags->arrowsShown) {
-            manager->animateNamed("zoomin_but", -50, -10, -50, -10, true, 1.5, 2, 2, SGA_Done);
-            manager->animateNamed("zoomout_but", 10, 50, -50, -10, true, 1.25, 2, 2, SGA_Done);
+            manager->animateNamed("zoomin_but", px(-50), px(-10), px(-50), px(-10), true, 1.5, 2, 2, SGA_Done);
+            manager->animateNamed("zoomout_but", px(10), px(50), px(-50), px(-10), true, 1.25, 2, 2, SGA_Done);
         }
     }
     sendHome("close_but");
@@ -204,10 +236,10 @@ bool toggleBar(int x, int y) {
         }
     } else {
         keepBarInside(x, y, flags->arrowsShown);
-        unfold(moverShown(), x, y, {x + 30, x + 70, y + 30, y + 70}, 1.0);
+        unfold(moverShown(), x, y, {x + px(30), x + px(70), y + px(30), y + px(70)}, 1.0);
         if (!flags->arrowsShown) {
-            unfold("zoomin_but", x, y, {x - 50, x - 10, y - 50, y - 10}, 1.5);
-            unfold("zoomout_but", x, y, {x + 10, x + 50, y - 50, y - 10}, 1.25);
+            unfold("zoomin_but", x, y, {x - px(50), x - px(10), y - px(50), y - px(10)}, 1.5);
+            unfold("zoomout_but", x, y, {x + px(10), x + px(50), y - px(50), y - px(10)}, 1.25);
         }
         TSimpleGUIManager* manager = guiManager();
         TSimpleGUIElementPtr play = manager->findElement("play_but");
@@ -220,9 +252,10 @@ bool toggleBar(int x, int y) {
             stop->setRect(x, x, y, y);
             stop->visible = flags->playing;
         }
-        manager->animateNamed("play_but", x - 20, x + 20, y + 60, y + 100, true, 0.75, 0, 0, SGA_Done);
-        manager->animateNamed("play_stop_but", x - 20, x + 20, y + 60, y + 100, true, 0.75, 0, 0, SGA_Done);
-        unfold("open_but", x, y, {x - 70, x - 30, y + 30, y + 70}, 0.5);
+        manager->animateNamed("play_but", x - px(20), x + px(20), y + px(60), y + px(100), true, 0.75, 0, 0, SGA_Done);
+        manager->animateNamed("play_stop_but", x - px(20), x + px(20), y + px(60), y + px(100), true, 0.75, 0, 0,
+                              SGA_Done);
+        unfold("open_but", x, y, {x - px(70), x - px(30), y + px(30), y + px(70)}, 0.5);
     }
     flags->barShown = !flags->barShown;
     return true;
@@ -240,10 +273,10 @@ bool toggleArrows(int x, int y) {
         for (int i = 0; i < 4; ++i)
             manager->animateNamed(padButtons[i], 0, 0, 0, 0, true, foldSeconds[i], -1, -1, SGA_Hide);
         // With the mover at its place in the bar these are the bar's two zoom places.
-        manager->animateNamed("zoomout_but", mover.x0 - 20, mover.x1 - 20, mover.y0 - 80, mover.y1 - 80, true, 0.6,
-                              0, 0, SGA_Done);
-        manager->animateNamed("zoomin_but", mover.x0 - 80, mover.x1 - 80, mover.y0 - 80, mover.y1 - 80, true, 0.4,
-                              0, 0, SGA_Done);
+        manager->animateNamed("zoomout_but", mover.x0 - px(20), mover.x1 - px(20), mover.y0 - px(80),
+                              mover.y1 - px(80), true, 0.6, 0, 0, SGA_Done);
+        manager->animateNamed("zoomin_but", mover.x0 - px(80), mover.x1 - px(80), mover.y0 - px(80),
+                              mover.y1 - px(80), true, 0.4, 0, 0, SGA_Done);
     } else {
         Rect mover{0, 0, 0, 0};
         currentRect("mover_but_show", mover);

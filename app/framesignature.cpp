@@ -64,6 +64,7 @@ std::string frameSignature() {
 
     const TSimpleGUIManager& overlay = *guiManager();
     out.add(overlay.hint);
+    out.add(overlay.tooltipText());
     out.add(overlay.enabled);
     if (overlay.enabled) {
         out.add(overlay.hoverIndex);

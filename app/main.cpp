@@ -12,6 +12,8 @@
 #include "platform/application.h"
 #include "platform/fatalerror.h"
 #include "platform/floatingpoint.h"
+#include "platform/stopsignal.h"
+#include "sgui/sgui_element.h"
 
 int main(int argc, char** argv) {
     CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
     try {
         // Opens the display and loads the OpenGL library before any pixel-format call.
         application.initialize();
+        // The overlay is laid out and drawn at the desktop's scale (the window's first size
+        // follows it in the platform layer).
+        TSimpleGUIElement::scale = application.Scale;
+        viewerStatus().state().scale = application.Scale;
         platform::maskFloatingPointExceptions();
         sharedGlobals()->instance = application.moduleHandle();
         new TorbMain();
@@ -47,12 +53,15 @@ int main(int argc, char** argv) {
         application.setMainForm(orbMain);
         application.run();
         delete orbMain;
+        // Closed by SIGINT or SIGTERM: the process ends by that signal, with nothing left behind.
+        platform::endIfStopped();
         return application.ExitCode();
     } catch (...) {
         // What escapes the loop itself is shown like any other error; only a failure that
         // leaves the program without a display or OpenGL ends it with a non-zero status.
         std::exception_ptr failure = std::current_exception();
         application.showException(failure);
+        platform::endIfStopped();
         return application.ExitCode();
     }
 }

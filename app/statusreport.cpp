@@ -21,7 +21,7 @@ bool ViewerStatus::operator==(const ViewerStatus& other) const {
            playing == other.playing && animating == other.animating && opening == other.opening &&
            prefetching == other.prefetching && decodedAhead == other.decodedAhead && prefetched == other.prefetched && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
-           fullScreen == other.fullScreen && fov == other.fov && heading == other.heading &&
+           fullScreen == other.fullScreen && fov == other.fov && heading == other.heading && scale == other.scale && tooltip == other.tooltip &&
            elevation == other.elevation;
 }
 
@@ -74,6 +74,10 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("fov", status.fov);
     line("heading", status.heading);
     line("elevation", status.elevation);
+    char scaleText[32];
+    std::snprintf(scaleText, sizeof scaleText, "%.2f", status.scale);
+    line("scale", scaleText);
+    line("tooltip", escaped(status.tooltip));
     return text;
 }
 
@@ -240,7 +244,9 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
         state.heading = statusDegrees(std::atan2(drawn.x, drawn.y) * toDegrees);
         state.elevation = statusDegrees(std::atan2(drawn.z, horizontal) * toDegrees);
     }
+    state.tooltip = guiManager()->tooltipText();
     bool settled = !state.playing && form.dragButtons == 0 && smoothedValuesSettled() && !state.animating &&
+                   !guiManager()->tooltip.pending() &&
                    !overlayButtonHeld() && !form.keys.held();
     reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

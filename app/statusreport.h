@@ -12,7 +12,8 @@
 //   faded_in=0|1    shown, and the fade from black has reached full brightness
 //   at_rest=0|1     the frame on screen shows the current state and nothing is about to change
 //                   it: no smoothed value moving, no overlay animation, no held mouse or overlay
-//                   button or arrow/zoom key, no automatic rotation, no dialog or error box
+//                   button or arrow/zoom key, no automatic rotation, no dialog or error box, no
+//                   tooltip about to appear
 //   trimmed=0|1     at rest long enough that the heap freed before was given back
 //   playing=0|1     the automatic rotation runs
 //   animating=0|1   an overlay button is moving to a new place
@@ -29,6 +30,8 @@
 //   fov=F           the field of view drawn, in degrees (two decimals)
 //   heading=F       the direction drawn, in degrees clockwise from the face ahead, -180 to 180
 //   elevation=F     and in degrees above the horizon, -90 to 90
+//   scale=F         the desktop's scale the window and the overlay are drawn at (two decimals)
+//   tooltip=T       the text of the overlay's tooltip on screen, empty while none is
 // Text values have "\" written as "\\" and line breaks as "\n". The file is written to a
 // temporary name beside it and renamed, so a reader sees either the old or the new file.
 #pragma once
@@ -60,6 +63,8 @@ struct ViewerStatus {
     std::string fov;
     std::string heading;
     std::string elevation;
+    double scale = 1;
+    std::string tooltip;
 
     bool operator==(const ViewerStatus& other) const;
     bool operator!=(const ViewerStatus& other) const { return !(*this == other); }

@@ -7,12 +7,16 @@
 #include <langinfo.h>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include "platform/desktopscale.h"
 #include "platform/displayconnection.h"
 #include "platform/fatalerror.h"
 #include "platform/form.h"
 #include "platform/glwindow.h"
 #include "platform/messagebox.h"
+#include "platform/stopsignal.h"
 #include "platform/timer.h"
 
 namespace platform {
@@ -53,7 +57,24 @@ void Application::initialize() {
     // formatting stays the C locale's.
     if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
+    // SIGINT and SIGTERM close the viewer through its loop, in every state (see run and
+    // whileBusy); SDL is told to leave the signals alone.
+    installStopSignals();
     initVideo();
+    readScale();
+}
+
+void Application::readScale() {
+    DesktopScale desktop = scaleFromSettings(currentScaleSettings());
+    Scale = desktop.scale;
+    if (!desktop.problem.empty()) std::fprintf(stderr, "skylumen: %s\n", desktop.problem.c_str());
+    // The dialog program's toolkit sizes its text by Xft.dpi or GDK_SCALE itself; a scale the
+    // user chose for the viewer alone is passed on as the toolkit's text scale, so that the
+    // error box's text matches the viewer's.
+    if (desktop.source == "SKYLUMEN_SCALE" && !std::getenv("GDK_DPI_SCALE")) {
+        const double textScale = Scale / (desktop.xftDpi > 0 ? desktop.xftDpi / 96 : 1);
+        setenv("GDK_DPI_SCALE", std::to_string(textScale).c_str(), 1);
+    }
 }
 
 void* Application::moduleHandle() const {
@@ -85,6 +106,9 @@ void Application::whileModal() { whileBusy(keyNone); }
 bool Application::whileBusy(int closeKey) {
     SDL_PumpEvents();
     SDL_Event event;
+    // A stop signal ends the modal window's wait (the dialog's wait ends the dialog itself) and
+    // closes the viewer once it closed.
+    if (stopSignal()) quitWhileModal = true;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (event.type == SDL_QUIT) {
             // Asked to stop: the request waits until the modal window closed.
@@ -180,6 +204,13 @@ void Application::run() {
     unsigned triedWindow = 0;
     uint32_t lastPump = Timer::now();
     while (!terminated) {
+        if (stopSignal()) {
+            // Asked to stop by a signal: close as the user would, so that everything is
+            // cleaned up on the ordinary way out.
+            if (mainForm) mainForm->close();
+            if (!terminated) terminate();
+            break;
+        }
         int wait = Timer::eventWaitMilliseconds(Timer::now());
         if (!connection.attached() && mainForm && mainForm->nativeId() != triedWindow) {
             triedWindow = mainForm->nativeId();
@@ -187,7 +218,7 @@ void Application::run() {
         }
         SDL_Event event;
         if (connection.attached()) {
-            bool input = connection.eventsQueued() || connection.waitForInput(wait);
+            bool input = connection.eventsQueued() || connection.waitForInput(wait, stopSignalDescriptor());
             // SDL also does housekeeping when it reads events (keeping the screen saver off,
             // focus changes): it reads at least once a second even without input.
             uint32_t now = Timer::now();

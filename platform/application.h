@@ -20,10 +20,14 @@ public:
 
     // The application title: the title of error boxes.
     std::string Title;
+    // The desktop's scale (platform/desktopscale.h), read by initialize(): forms open at their
+    // design size times this, and the overlay is drawn at it. 1 until then.
+    double Scale = 1;
     void setMainForm(Form* form) { mainForm = form; }
     Form* MainForm() const { return mainForm; }
 
-    // Shows the main form, then handles window events and fires timers until terminate().
+    // Shows the main form, then handles window events and fires timers until terminate(), or
+    // until SIGINT or SIGTERM (platform/stopsignal.h) closes the main form.
     // An exception that escapes a handler is shown in the error box and the loop goes on;
     // after a FatalError the loop ends with exit code 1.
     void run();
@@ -62,6 +66,7 @@ public:
 
 private:
     void dispatchSafely(const void* event);
+    void readScale();
 
     std::vector<Form*> forms;
     Form* mainForm = nullptr;

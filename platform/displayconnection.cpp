@@ -24,14 +24,14 @@ bool DisplayConnection::eventsQueued() const {
     return display && XEventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
 }
 
-bool DisplayConnection::waitForInput(int milliseconds) const {
+bool DisplayConnection::waitForInput(int milliseconds, int alsoWakeOn) const {
     if (!display) return true;
     // Requests still buffered must reach the server before sleeping, or its answer never comes.
     XFlush(static_cast<Display*>(display));
-    pollfd entry{descriptor, POLLIN, 0};
-    // A signal (SIGINT, SIGTERM) ends the wait like input does (poll fails with EINTR): SDL
-    // turns it into a quit event when it next reads events.
-    return poll(&entry, 1, milliseconds) != 0;
+    pollfd entries[2] = {{descriptor, POLLIN, 0}, {alsoWakeOn, POLLIN, 0}};
+    // A signal also ends the wait (poll fails with EINTR), and its handler's byte in the
+    // self-pipe wakes a wait that began just after the signal.
+    return poll(entries, alsoWakeOn >= 0 ? 2 : 1, milliseconds) != 0;
 }
 
 void DisplayConnection::readEvents() { SDL_PumpEvents(); }

@@ -14,9 +14,10 @@ public:
     bool attached() const { return display != nullptr; }
     // Events already read and waiting, in SDL's queue or the X library's: no system call.
     bool eventsQueued() const;
-    // Sleeps until the server sends something or `milliseconds` pass (-1: no limit). True
-    // when something arrived, false on time-out.
-    bool waitForInput(int milliseconds) const;
+    // Sleeps until the server sends something, `alsoWakeOn` (a descriptor, -1 for none) turns
+    // readable or `milliseconds` pass (-1: no limit). True when something arrived, false on
+    // time-out.
+    bool waitForInput(int milliseconds, int alsoWakeOn = -1) const;
     // Has SDL read what the server sent into its queue (and do its housekeeping).
     static void readEvents();
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 #include "platform/helperprogram.h"
+#include "platform/stopsignal.h"
 
 extern char** environ;
 
@@ -92,32 +93,60 @@ bool readSome(int source, std::string& text) {
     }
 }
 
+// What the helper program gave: its wait status and both texts; `stopped` when the viewer was
+// asked to stop (SIGINT, SIGTERM) meanwhile and ended the program instead of waiting for it.
+struct HelperResult {
+    int status = 0;
+    std::string answer, message;
+    bool stopped = false;
+};
+
+// Ends the program because the viewer stops: SIGTERM (its default action, see SpawnSettings),
+// and the wait for its end, which comes at once.
+int endForStop(pid_t child) {
+    kill(child, SIGTERM);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 // Collects the program's output and error text until it ends, and gives its wait status.
 // The pipes are read without blocking, and the program's end is looked for as well as the
 // pipes' ends: a helper process the toolkit started may hold the pipes open after the
 // program itself ended. Stops early, with `tooLong` set and the program killed, when either
-// text passes the limit.
-int collect(pid_t child, int output, int errors, std::string& outputText, std::string& errorText, bool& tooLong,
-            const std::function<void()>& whileWaiting) {
+// text passes the limit, and with `result.stopped` set and the program ended when a stop signal
+// came (the wait also wakes on the stop signal's pipe).
+void collect(pid_t child, int output, int errors, HelperResult& result, bool& tooLong,
+             const std::function<void()>& whileWaiting) {
     fcntl(output, F_SETFL, O_NONBLOCK);
     fcntl(errors, F_SETFL, O_NONBLOCK);
-    struct pollfd watched[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
-    std::string* texts[2] = {&outputText, &errorText};
+    struct pollfd watched[3] = {{output, POLLIN, 0}, {errors, POLLIN, 0}, {stopSignalDescriptor(), POLLIN, 0}};
+    std::string* texts[2] = {&result.answer, &result.message};
     tooLong = false;
     while (true) {
+        if (stopSignal()) {
+            result.stopped = true;
+            result.status = endForStop(child);
+            return;
+        }
         if (whileWaiting) whileWaiting();
         const bool pipesOpen = watched[0].fd >= 0 || watched[1].fd >= 0;
-        if (pipesOpen && poll(watched, 2, waitTurnMilliseconds) < 0 && errno != EINTR) throw dialogError(std::strerror(errno));
+        // A descriptor of -1 is skipped by poll(2): the closed pipes, and the stop pipe before
+        // the handlers are installed.
+        const int waitFor = pipesOpen ? 3 : 0;
+        if (pipesOpen && poll(watched, nfds_t(waitFor), waitTurnMilliseconds) < 0 && errno != EINTR)
+            throw dialogError(std::strerror(errno));
         for (int i = 0; i < 2; ++i) {
             if (watched[i].fd >= 0 && watched[i].revents != 0 && !readSome(watched[i].fd, *texts[i])) watched[i].fd = -1;
         }
-        if (outputText.size() > outputLimit || errorText.size() > outputLimit) {
+        if (result.answer.size() > outputLimit || result.message.size() > outputLimit) {
             tooLong = true;
             kill(child, SIGKILL);
         }
         int status = 0;
         // With the pipes closed the program is about to end; the window still gets its turns.
-        if (!pipesOpen) poll(nullptr, 0, waitTurnMilliseconds);
+        if (!pipesOpen) poll(&watched[2], watched[2].fd >= 0 ? 1 : 0, waitTurnMilliseconds);
         pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended < 0 && errno != EINTR) throw dialogError(std::strerror(errno));
         if (ended == child) {
@@ -125,8 +154,12 @@ int collect(pid_t child, int output, int errors, std::string& outputText, std::s
             for (int i = 0; i < 2; ++i) {
                 if (watched[i].fd >= 0) readSome(watched[i].fd, *texts[i]);
             }
-            if (outputText.size() > outputLimit || errorText.size() > outputLimit) tooLong = true;
-            return status;
+            if (result.answer.size() > outputLimit || result.message.size() > outputLimit) tooLong = true;
+            result.status = status;
+            // A stop signal sent to the whole process group (Ctrl+C in a terminal) may end the
+            // program before this loop looked at the request: it was ended for the stop all the same.
+            result.stopped = stopSignal() != 0;
+            return;
         }
     }
 }
@@ -136,12 +169,6 @@ std::string lastLine(std::string text) {
     size_t newline = text.rfind('\n');
     return newline == std::string::npos ? text : text.substr(newline + 1);
 }
-
-// What the helper program gave: its wait status and both texts.
-struct HelperResult {
-    int status = 0;
-    std::string answer, message;
-};
 
 // Runs the helper `program` with `options` and waits for it (see collect). `error` makes the
 // exceptions of this use ("Cannot show the file dialog: ...").
@@ -167,7 +194,8 @@ HelperResult runHelper(std::string program, std::vector<std::string> options, co
 
     HelperResult result;
     bool tooLong = false;
-    result.status = collect(child, output.ends[0], errors.ends[0], result.answer, result.message, tooLong, whileWaiting);
+    collect(child, output.ends[0], errors.ends[0], result, tooLong, whileWaiting);
+    if (result.stopped) return result;
     if (tooLong) throw error("its program wrote far more than a file name.");
     if (WIFSIGNALED(result.status))
         throw error("its program was ended by signal " + std::to_string(WTERMSIG(result.status)) + ".");
@@ -197,6 +225,8 @@ bool OpenDialog::Execute() {
         options.push_back(InitialFolder);
     }
     HelperResult result = runHelper(Program, options, WhileWaiting, dialogError);
+    // Asked to stop: as if cancelled; the viewer closes next.
+    if (result.stopped) return false;
     if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 1) return false;
     if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) {
         if (result.answer.empty()) throw dialogError("its program gave no file name.");
@@ -212,6 +242,7 @@ void showHelperMessage(const std::string& title, const std::string& text, unsign
     std::vector<std::string> options{"--message", title, text};
     for (const std::string& option : parentOption(parent)) options.push_back(option);
     HelperResult result = runHelper(program, options, whileWaiting, boxError);
+    if (result.stopped) return;
     if (WIFEXITED(result.status) && WEXITSTATUS(result.status) <= 1) return;
     throw helperFailure(result, boxError);
 }

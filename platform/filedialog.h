@@ -23,14 +23,16 @@ public:
     std::function<void()> WhileWaiting;
 
     // Runs the dialog in the working directory and waits for the user. True with FileName set
-    // when a file was chosen, false when cancelled. Throws std::runtime_error when no dialog
+    // when a file was chosen, false when cancelled, or when a stop signal came (the dialog is
+    // then ended: platform/stopsignal.h). Throws std::runtime_error when no dialog
     // can be shown.
     bool Execute();
 };
 
 // Shows `text` in the helper program's error box titled `title`, transient for the X window
 // `parent` (0: none), and waits until it is closed, calling `whileWaiting` over and over.
-// Throws std::runtime_error when no error box can be shown. `program` as OpenDialog::Program.
+// Returns early, the box ended, when a stop signal came. Throws std::runtime_error when no
+// error box can be shown. `program` as OpenDialog::Program.
 void showHelperMessage(const std::string& title, const std::string& text, unsigned long parent,
                        const std::function<void()>& whileWaiting, const std::string& program = std::string());
 

@@ -5,9 +5,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cmath>
 #include <cstdio>
 #include "platform/action.h"
 #include "platform/application.h"
+#include "platform/desktopscale.h"
 #include "platform/glwindow.h"
 #include "platform/panel.h"
 
@@ -64,6 +66,18 @@ void storeCaptionForX(SDL_Window* handle, const std::string& text) {
     XFlush(display);
 }
 
+// A design size in pixels at the desktop's scale.
+int scaledSize(int designPixels) { return int(std::lround(designPixels * application().Scale)); }
+
+// The first client size: the design size at the scale, kept on the primary screen.
+int firstClientSize(int designWidth, int designHeight, bool wantWidth) {
+    int width = scaledSize(designWidth), height = scaledSize(designHeight);
+    SDL_Rect usable{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        fitOnScreen(width, height, usable.w, usable.h);
+    return wantWidth ? width : height;
+}
+
 }  // namespace
 
 int translateKey(int key) {
@@ -97,7 +111,9 @@ int translateKey(int key) {
 }
 
 Form::Form(const std::string& text, int clientWidth, int clientHeight)
-    : window(std::make_unique<GLWindow>(text, clientWidth, clientHeight, true)), caption(text) {
+    : window(std::make_unique<GLWindow>(text, firstClientSize(clientWidth, clientHeight, true),
+                                        firstClientSize(clientWidth, clientHeight, false), true)),
+      caption(text) {
     storeCaptionForX(sdlWindow(window), caption);
     application().registerForm(this);
 }
@@ -151,7 +167,9 @@ void Form::applyBorderAndState() {
 
 void Form::setClientSize(int width, int height) { window->setClientSize(width, height); }
 
-void Form::setMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(sdlWindow(window), width, height); }
+void Form::setMinimumSize(int width, int height) {
+    SDL_SetWindowMinimumSize(sdlWindow(window), scaledSize(width), scaledSize(height));
+}
 
 int Form::ClientWidth() const {
     int width = 0, height = 0;

@@ -22,7 +22,9 @@ enum WindowState { wsNormal, wsMinimized, wsMaximized };
 
 class Form {
 public:
-    // Makes the window, hidden, with the given caption and client size, centred on the screen.
+    // Makes the window, hidden, with the given caption and client size (design pixels, scaled
+    // by the desktop's scale: Application::Scale, and made smaller where that would not fit on
+    // the screen: fitOnScreen), placed by the window manager when shown.
     // Throws FatalError when no window can be made.
     Form(const std::string& caption, int clientWidth, int clientHeight);
     virtual ~Form();
@@ -36,6 +38,7 @@ public:
     WindowState windowState() const { return state; }
     void setWindowState(WindowState newState);
     void setClientSize(int width, int height);
+    // In design pixels, scaled like the first size.
     void setMinimumSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;

@@ -83,6 +83,8 @@ void initVideo() {
     // The click that brings the window to the front also acts (a button, the background, the
     // start of a drag), as on every desktop window; SDL would drop it otherwise.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGINT and SIGTERM are the program's own (platform/stopsignal.h), not quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* display = std::getenv("DISPLAY");
         std::string which = display && *display ? std::string(" \"") + display + "\"" : std::string(" (DISPLAY is not set)");
@@ -105,10 +107,11 @@ GLWindow::GLWindow(const std::string& title, int width, int height, bool hidden)
     visualId = chooseOpaqueVisual(PixelFormat());
     if (visualId) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visualId).c_str());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (visualId) SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     if (!window) throw FatalError(std::string("Cannot create a window: ") + SDL_GetError());
     keepBackgroundUnpainted();
+    leavePlacementToWindowManager();
 }
 
 void GLWindow::keepBackgroundUnpainted() {
@@ -124,6 +127,26 @@ void GLWindow::keepBackgroundUnpainted() {
     // Pixel value 0 is black in the true-colour visuals OpenGL windows use.
     XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
     XFlush(info.info.x11.display);
+}
+
+void GLWindow::leavePlacementToWindowManager() {
+    // SDL marks every new window's position as given by the user (USPosition in
+    // WM_NORMAL_HINTS), which window managers obey: every viewer would open at the same spot,
+    // a second one exactly over the first. Without a position hint the window manager places
+    // the window by its own rules (centred on an empty screen, beside other windows). Done
+    // before the window is first mapped, when the window manager reads the hints.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) hints->flags = 0;
+    hints->flags &= ~(USPosition | PPosition);
+    XSetWMNormalHints(display, info.info.x11.window, hints);
+    XFree(hints);
+    XFlush(display);
 }
 
 unsigned long GLWindow::x11Window() const {

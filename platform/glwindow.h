@@ -10,7 +10,8 @@ namespace platform {
 
 class GLWindow : public DrawingSurface {
 public:
-    // Opens the window (hidden when asked) at the given client size, centred on the screen;
+    // Opens the window (hidden when asked) at the given client size, where the window manager
+    // places it;
     // throws FatalError with the reason when no window can be made.
     GLWindow(const std::string& title, int width, int height, bool hidden);
     ~GLWindow() override;
@@ -36,6 +37,7 @@ public:
 
 private:
     void keepBackgroundUnpainted();
+    void leavePlacementToWindowManager();
 
     void* window = nullptr;
     std::string error;

@@ -79,4 +79,29 @@ bool shortCutFromText(const std::string& text, int& value, std::string& problem)
     return true;
 }
 
+std::string shortCutText(int value) {
+    const int key = value & ~(scShift | scCtrl | scAlt);
+    std::string name;
+    if (key >= 'A' && key <= 'Z') name = std::string(1, char(key));
+    else if (key >= '0' && key <= '9') name = std::string(1, char(key));
+    else if (key >= keyF1 && key < keyF1 + 12) name = "F" + std::to_string(key - keyF1 + 1);
+    else {
+        struct Named {
+            int key;
+            const char* name;
+        };
+        static const Named names[] = {
+            {keySpace, "Space"}, {keyReturn, "Return"},     {keyTab, "Tab"},           {keyEscape, "Escape"},
+            {keyBackspace, "Backspace"}, {keyDelete, "Delete"}, {keyHome, "Home"},     {keyEnd, "End"},
+            {keyPageUp, "PageUp"}, {keyPageDown, "PageDown"}, {keyLeft, "Left"},       {keyRight, "Right"},
+            {keyUp, "Up"},       {keyDown, "Down"},         {keyPlus, "Plus"},         {keyMinus, "Minus"},
+        };
+        for (const Named& entry : names)
+            if (entry.key == key) name = entry.name;
+    }
+    if (name.empty()) return std::string();
+    return std::string((value & scCtrl) ? "Ctrl+" : "") + ((value & scShift) ? "Shift+" : "") +
+           ((value & scAlt) ? "Alt+" : "") + name;
+}
+
 }  // namespace platform

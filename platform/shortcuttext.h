@@ -12,4 +12,8 @@ namespace platform {
 // `problem`.
 bool shortCutFromText(const std::string& text, int& value, std::string& problem);
 
+// The text of the shortcut `value` as shortCutFromText reads it, modifiers in the order Ctrl,
+// Shift, Alt ("Ctrl+F1", "F", "Escape"); empty for 0 and for a key without a name.
+std::string shortCutText(int value);
+
 }  // namespace platform

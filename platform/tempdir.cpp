@@ -30,8 +30,7 @@ void removeKnownFilesAndDirectory() {
 }
 
 void onTerminatingSignal(int signalNumber) {
-    // A forked child inherits the handler but does not own the directory.
-    if (directoryExists && getpid() == ownerProcess) removeKnownFilesAndDirectory();
+    removePrivateTempDirInSignalHandler();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -46,8 +45,13 @@ void installHandlers() {
     memset(&action, 0, sizeof action);
     action.sa_handler = onTerminatingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A program that handles the signals itself (platform/stopsignal.h) cleans up on its own
+    // way out; an ignored signal stays ignored.
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) continue;
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 std::string parentDirectory() {
@@ -80,6 +84,11 @@ std::string privateTempDir() {
     installHandlers();
     directoryExists = 1;
     return std::string(directoryPath) + "/";
+}
+
+void removePrivateTempDirInSignalHandler() {
+    // A forked child inherits the handler but does not own the directory.
+    if (directoryExists && getpid() == ownerProcess) removeKnownFilesAndDirectory();
 }
 
 void removePrivateTempDir() {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Draws the overlay's images into resources/<name>.png (8-bit RGBA, not interlaced), and
-the application icon into resources/icons/ (PNGs of 48, 128 and 256 pixels and an SVG).
+"""Draws the overlay's images into resources/<name>.png (8-bit RGBA, not interlaced), each
+also at twice the size into resources/<name>_2x.png for screens of scale 1.5 and more (drawn
+anew at that size, not magnified), and the application icon into resources/icons/ (PNGs of 48, 128 and 256 pixels and an SVG).
 
 The drawing is deterministic: running it again gives the same bytes, which
 `--check` verifies. `--preview FILE` also writes every image enlarged on a
@@ -21,10 +22,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # ---------------------------------------------------------------- helpers
 
+# How many pixels one design unit covers in the image being drawn: 1, or 2 for the images of
+# screens of twice the density. The icons are drawn in design units at any scale.
+SCALE = 1
+
+
+def base_matrix():
+    """The surface's own transformation: design units to pixels."""
+    return cairo.Matrix(xx=SCALE, yy=SCALE)
+
+
 def new_surface(size):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size * SCALE, size * SCALE)
     context = cairo.Context(surface)
     context.set_antialias(cairo.ANTIALIAS_BEST)
+    context.set_matrix(base_matrix())
     return surface, context
 
 
@@ -114,7 +126,8 @@ def background(rim_grey, rim_alpha, inside_alpha):
     The outer 4 texels are the button's border; the inner 8 x 8 are stretched, so
     they are one flat colour.
     """
-    size, margin, radius, rim, border = 16, 1.0, 3.0, 3.0, 4
+    # In texels of the image drawn: every length scales, and the outer quarter stays the border.
+    size, margin, radius, rim, border = 16 * SCALE, 1.0 * SCALE, 3.0 * SCALE, 3.0 * SCALE, 4 * SCALE
     samples = 4
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
     stride = surface.get_stride()
@@ -136,18 +149,20 @@ def background(rim_grey, rim_alpha, inside_alpha):
                 for sx in range(samples):
                     px, py = x + (sx + 0.5) / samples, y + (sy + 0.5) / samples
                     d = depth(px, py)
+                    # The rim's profile is given in design units.
+                    unit_depth = d / SCALE
                     # The stretched middle is exactly the inner 8 x 8 texels, all one colour.
                     middle = border <= px <= size - border and border <= py <= size - border
                     if d <= 0:
                         continue
                     if d < rim and not middle:
                         # Rises from the outer edge, full over the middle texel of the rim.
-                        if d < 1.0:
-                            profile = (0.45 + 0.55 * math.sin(math.pi / 2 * d)) * min(d / 0.75, 1.0)
-                        elif d <= 2.0:
+                        if unit_depth < 1.0:
+                            profile = (0.45 + 0.55 * math.sin(math.pi / 2 * unit_depth)) * min(unit_depth / 0.75, 1.0)
+                        elif unit_depth <= 2.0:
                             profile = 1.0
                         else:
-                            profile = 0.45 + 0.55 * math.cos(math.pi / 2 * (d - 2.0))
+                            profile = 0.45 + 0.55 * math.cos(math.pi / 2 * (unit_depth - 2.0))
                         a = rim_alpha * profile
                         grey = rim_grey
                     else:
@@ -314,12 +329,14 @@ def draw_arrow(rotation):
         context.translate(-32, -32)
         context.set_line_join(cairo.LINE_JOIN_ROUND)
         # The shadow falls down and to the right whatever way the arrow points.
-        matrix = context.get_matrix()
+        inverse_base = base_matrix()
+        inverse_base.invert()
+        turned = context.get_matrix().multiply(inverse_base)
         context.save()
-        context.identity_matrix()
+        context.set_matrix(base_matrix())
         offset_x, offset_y = 2.5, 3.0
         context.translate(offset_x, offset_y)
-        context.transform(matrix)
+        context.transform(turned)
         for width, alpha in ((7.0, 0.07), (4.5, 0.10), (2.0, 0.16)):
             block_arrow(context, 64)
             context.set_source_rgba(0, 0, 0, alpha)
@@ -332,7 +349,7 @@ def draw_arrow(rotation):
         # The arrow: lit from the top left whatever its direction.
         block_arrow(context, 64)
         context.save()
-        context.identity_matrix()
+        context.set_matrix(base_matrix())
         gradient = cairo.LinearGradient(8, 8, 56, 56)
         gradient.add_color_stop_rgba(0, *rgb('#9cf08a'))
         gradient.add_color_stop_rgba(0.55, *rgb('#3fbf3a'))
@@ -348,7 +365,7 @@ def draw_arrow(rotation):
         block_arrow(context, 64)
         context.clip()
         block_arrow(context, 64)
-        context.identity_matrix()
+        context.set_matrix(base_matrix())
         context.set_source_rgba(1, 1, 1, 0.35)
         context.set_line_width(3.0)
         context.translate(0.8, 0.8)
@@ -669,16 +686,31 @@ def ensure_not_opaque(surface):
         raise SystemExit('image is fully opaque and would not be stored as RGBA')
 
 
+# The overlay images' scales and the suffix of their file names.
+OVERLAY_SCALES = ((1, ''), (2, '_2x'))
+
+
+def write_overlay_images(directory, scale, suffix):
+    """Writes the overlay's images at `scale` under `directory`; gives the names written."""
+    global SCALE
+    written = []
+    SCALE = scale
+    try:
+        for name, size, draw in IMAGES:
+            surface = draw()
+            assert surface.get_width() == size * scale and surface.get_height() == size * scale, name
+            ensure_not_opaque(surface)
+            surface.write_to_png(os.path.join(directory, name + suffix + '.png'))
+            written.append(name + suffix + '.png')
+    finally:
+        SCALE = 1
+    return written
+
+
 def write_all(directory):
     """Writes every image under `directory` (the icons into its icons/ folder) and gives the
     paths written, relative to `directory`."""
-    written = []
-    for name, size, draw in IMAGES:
-        surface = draw()
-        assert surface.get_width() == size and surface.get_height() == size, name
-        ensure_not_opaque(surface)
-        surface.write_to_png(os.path.join(directory, name + '.png'))
-        written.append(name + '.png')
+    written = write_overlay_images(directory, 1, '')
     icons = os.path.join(directory, 'icons')
     os.makedirs(icons, exist_ok=True)
     for size in APPLICATION_ICON_SIZES:
@@ -690,6 +722,9 @@ def write_all(directory):
     name = os.path.join('icons', APPLICATION_ID + '.svg')
     write_application_svg(os.path.join(directory, name))
     written.append(name)
+    # After the SVG, whose element names count the surfaces made before it.
+    for scale, suffix in OVERLAY_SCALES[1:]:
+        written += write_overlay_images(directory, scale, suffix)
     return written
 
 

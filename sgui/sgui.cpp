@@ -3,6 +3,7 @@
 #include "sgui/sgui.h"
 #include <GL/gl.h>
 #include <algorithm>
+#include <cmath>
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
 #include "materials/materialmanager.h"
@@ -12,13 +13,20 @@
 namespace {
 TSimpleGUIManager* theManager = nullptr;
 
-// The hint's text height and how far its baseline lies below the view's middle, in pixels:
-// the bar's lowest buttons end 50 pixels below its centre.
+// The hint's text height and how far its baseline lies below the view's middle, in design
+// pixels: the bar's lowest buttons end 50 pixels below its centre.
 constexpr int hintSize = 18;
 constexpr int hintBelowMiddle = 90;
+// The tooltip's text height, its box's padding, its gap to the element and to the view's
+// edges, in design pixels.
+constexpr int tooltipSize = 13;
+constexpr int tooltipPadding = 4;
+constexpr int tooltipGap = 6;
 
 // The hint's baseline in overlay pixels (y upwards) for a view `height` pixels high.
-int hintBaseline(int height) { return std::max(height / 2 - hintBelowMiddle, hintSize / 2); }
+int hintBaseline(int height) {
+    return std::max(height / 2 - TSimpleGUIElement::scaled(hintBelowMiddle), TSimpleGUIElement::scaled(hintSize) / 2);
+}
 
 // Offset that turns a coordinate relative to a window edge or centre into overlay pixels.
 int anchorOffset(int anchor, int size) {
@@ -30,8 +38,12 @@ int anchorOffset(int anchor, int size) {
 }
 
 // A texture from the program's images, else from a file of that name; -1 when neither exists.
+// At a scale of 1.5 and more the image drawn at twice the size is taken where there is one.
 int loadOverlayTexture(const std::string& name) {
-    int texture = materialManager().loadTextureResource(name, true, true);
+    const std::string atScale = TSimpleGUIElement::imageNameAtScale(name);
+    int texture = -1;
+    if (atScale != name) texture = materialManager().loadTextureResource(atScale, true, true);
+    if (texture == -1) texture = materialManager().loadTextureResource(name, true, true);
     if (texture == -1) texture = materialManager().loadTextureFile(name, true, true);
     return texture;
 }
@@ -66,15 +78,49 @@ bool TSimpleGUIManager::mouseMove(int x, int y) {
     for (int i = 0; i < count; ++i) {
         if (elements[i]->hitTest(x, pointerY)) {
             hoverIndex = i;
+            tooltip.pointerOver(tooltipIndexFor(i), glOwner()->tickNow);
             elements[i]->handleEvent(SGE_Enter, x, pointerY);
             return true;
         }
     }
     hoverIndex = -1;
+    tooltip.pointerOver(-1, glOwner()->tickNow);
     return false;
 }
 
+int TSimpleGUIManager::tooltipIndexFor(int index) const {
+    if (index < 0 || index >= int(elements.size()) || elements[index]->hint.empty()) return -1;
+    return index;
+}
+
+std::string TSimpleGUIManager::tooltipText() const {
+    const int shown = tooltip.shownIndex();
+    if (!enabled || shown < 0 || shown >= int(elements.size()) || !elements[shown]->visible) return std::string();
+    return elements[shown]->hint;
+}
+
+bool TSimpleGUIManager::tooltipBox(int& left, int& right, int& bottom, int& top) const {
+    const std::string text = tooltipText();
+    if (text.empty()) return false;
+    const TSimpleGUIElement& element = *elements[tooltip.shownIndex()];
+    const int padding = TSimpleGUIElement::scaled(tooltipPadding), gap = TSimpleGUIElement::scaled(tooltipGap);
+    const int width = int(std::ceil(drawnTextWidth(text, TSimpleGUIElement::scaled(tooltipSize)))) + 2 * padding;
+    const int height = TSimpleGUIElement::scaled(tooltipSize) + 2 * padding;
+    // Below the element, centred on it; above it where the view ends below (the arrow pad), and
+    // always inside the view.
+    left = int((element.x0 + element.x1) / 2) - width / 2;
+    left = std::max(gap, std::min(left, viewWidth - gap - width));
+    top = int(element.y0) - gap;
+    if (top - height < gap) top = int(element.y1) + gap + height;
+    top = std::min(top, viewHeight - gap);
+    right = left + width;
+    bottom = top - height;
+    return true;
+}
+
 bool TSimpleGUIManager::fireEvent(sgEvent e) {
+    // A press answers the element: its tooltip is not needed any more.
+    if (e == SGE_MouseDown) tooltip.dismiss();
     if (e == SGE_BackgroundClick) {
         auto found = managerHandlers.find(e);
         if (found == managerHandlers.end() || !found->second) return false;
@@ -93,6 +139,7 @@ bool TSimpleGUIManager::click() {
 }
 
 void TSimpleGUIManager::tick() {
+    tooltip.advance(glOwner()->tickNow);
     for (size_t i = 0; i < elements.size(); ++i) {
         TSimpleGUIElementPtr element = elements[i];
         element->advanceAnimations();
@@ -105,12 +152,13 @@ bool TSimpleGUIManager::hintContains(int x, int y) const {
     const ViewParameters* view = currentViewParameters ? currentViewParameters : viewParameters();
     const int width = view->pixelWidth;
     const int height = view->pixelHeight;
-    const double textWidth = drawnTextWidth(hint, hintSize);
-    const double left = width / 2.0 - textWidth / 2 - hintSize / 2.0;
-    const double right = width / 2.0 + textWidth / 2 + hintSize / 2.0;
+    const int size = TSimpleGUIElement::scaled(hintSize);
+    const double textWidth = drawnTextWidth(hint, size);
+    const double left = width / 2.0 - textWidth / 2 - size / 2.0;
+    const double right = width / 2.0 + textWidth / 2 + size / 2.0;
     // From half a line below the baseline to half a line above the tallest glyphs.
     const int baselineY = height - hintBaseline(height);
-    return x >= left && x <= right && y >= baselineY - 1.5 * hintSize && y <= baselineY + 0.5 * hintSize;
+    return x >= left && x <= right && y >= baselineY - 1.5 * size && y <= baselineY + 0.5 * size;
 }
 
 void TSimpleGUIManager::render() {
@@ -137,9 +185,10 @@ void TSimpleGUIManager::render() {
     if (!hint.empty()) {
         // Centred by the width the glyphs cover, below the bar's zoom buttons when the bar
         // stands in the middle, and with its descenders above the view's bottom edge.
-        int x = int(viewWidth / 2 - drawnTextWidth(hint, hintSize) / 2);
+        const int size = TSimpleGUIElement::scaled(hintSize);
+        int x = int(viewWidth / 2 - drawnTextWidth(hint, size) / 2);
         int baseline = hintBaseline(viewHeight);
-        drawText(hint, x, baseline, materialManager().flatColorMaterial(-1), false, hintSize);
+        drawText(hint, x, baseline, materialManager().flatColorMaterial(-1), false, size);
     }
 
     const int count = enabled ? int(elements.size()) : 0;
@@ -151,6 +200,7 @@ void TSimpleGUIManager::render() {
     TSimpleGUIElement::inOverlayPass = false;
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    drawTooltip();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -158,6 +208,38 @@ void TSimpleGUIManager::render() {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
+}
+
+void TSimpleGUIManager::drawTooltip() const {
+    int left = 0, right = 0, bottom = 0, top = 0;
+    if (!tooltipBox(left, right, bottom, top)) return;
+    // A dark, nearly opaque box inside a light rim one design pixel wide, the text in white
+    // over it.
+    const int rim = std::max(1, TSimpleGUIElement::scaled(1));
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glColor4f(0.85f, 0.85f, 0.85f, 1.0f);
+    glVertex2i(left, bottom);
+    glVertex2i(right, bottom);
+    glVertex2i(right, top);
+    glVertex2i(left, top);
+    glColor4f(0.08f, 0.08f, 0.1f, 0.92f);
+    glVertex2i(left + rim, bottom + rim);
+    glVertex2i(right - rim, bottom + rim);
+    glVertex2i(right - rim, top - rim);
+    glVertex2i(left + rim, top - rim);
+    glEnd();
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    const int padding = TSimpleGUIElement::scaled(tooltipPadding);
+    const int size = TSimpleGUIElement::scaled(tooltipSize);
+    // The baseline leaves room for the descenders under it.
+    drawText(tooltipText(), left + padding, bottom + padding + size / 4, materialManager().flatColorMaterial(-1),
+             false, size);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
 }
 
 void TSimpleGUIManager::resize(int width, int height) {

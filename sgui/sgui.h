@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "sgui/sgui_element.h"
+#include "sgui/sgui_tooltip.h"
 
 class TSimpleGUIManager {
 public:
@@ -34,11 +35,23 @@ public:
     bool enabled = false;
     // One line drawn in white, centred in the caption font below the middle of the view, under
     // the elements, where the control bar does not cover it; empty draws nothing. Drawn also
-    // while the elements are off.
+    // while the elements are off. Its size and place scale with TSimpleGUIElement::scale.
     std::string hint;
     // The pointer (overlay pixels, y downwards) is on the hint's line of text, with a margin
     // of half its height around it: a click there does what the hint says.
     bool hintContains(int x, int y) const;
+    // The hovered element's hint, shown in a box beside it once the pointer rested on it for a
+    // moment of the frame clock (sgui_tooltip.h); ticked by tick(), drawn by render().
+    TSimpleGUITooltip tooltip;
+    // The text of the tooltip shown, empty while none is.
+    std::string tooltipText() const;
+    // Where the tooltip's box lies (overlay pixels, y up); false while none is shown.
+    bool tooltipBox(int& x0, int& x1, int& y0, int& y1) const;
+
+private:
+    // The hovered element's index for the tooltip: -1 when it has no hint.
+    int tooltipIndexFor(int index) const;
+    void drawTooltip() const;
 };
 
 TSimpleGUIManager* guiManager();

@@ -2,8 +2,10 @@
 // start of its rectangle animations; also the overlay-wide background names and textures.
 #include "sgui/sgui_element.h"
 #include <GL/gl.h>
+#include <cmath>
 #include "scene/gldrawer.h"
 
+double TSimpleGUIElement::scale = 1;
 std::string TSimpleGUIElement::backgroundName;
 std::string TSimpleGUIElement::litBackgroundName;
 int TSimpleGUIElement::backgroundTexture = -1;
@@ -11,6 +13,12 @@ int TSimpleGUIElement::litBackgroundTexture = -1;
 TMaterialPtr TSimpleGUIElement::captionMaterial;
 
 TSimpleGUIElement::TSimpleGUIElement() { setRect(0, 0, 0, 0); }
+
+int TSimpleGUIElement::scaled(double designPixels) { return int(std::lround(designPixels * scale)); }
+
+std::string TSimpleGUIElement::imageNameAtScale(const std::string& name) {
+    return scale >= 1.5 && !name.empty() ? name + "_2x" : name;
+}
 
 TSimpleGUIElement::~TSimpleGUIElement() {
     for (auto& entry : animators) delete entry.first;
@@ -46,8 +54,11 @@ bool TSimpleGUIElement::handleEvent(sgEvent event, int x, int y) {
 bool TSimpleGUIElement::inOverlayPass = false;
 
 namespace {
-// A border of 4 pixels, or a quarter of a side too short to hold two of them.
-double borderFor(double size) { return size >= 16 ? 4.0 : size * 0.25; }
+// A border of 4 design pixels, or a quarter of a side too short to hold two of them.
+double borderFor(double size) {
+    const double border = 4.0 * TSimpleGUIElement::scale;
+    return size >= 4 * border ? border : size * 0.25;
+}
 }  // namespace
 
 void TSimpleGUIElement::draw(bool lit) {
@@ -116,7 +127,7 @@ void TSimpleGUIElement::draw(bool lit) {
     }
 
     if (!caption.empty())
-        drawText(caption, int((x0 + x1) / 2), int((y0 + y1) / 2), captionMaterial, true, 16);
+        drawText(caption, int((x0 + x1) / 2), int((y0 + y1) / 2), captionMaterial, true, scaled(16));
 }
 
 void TSimpleGUIElement::animateTo(int left, int right, int bottom, int top, bool eased, double seconds,
@@ -137,9 +148,9 @@ void TSimpleGUIElement::animateTo(int left, int right, int bottom, int top, bool
 void TSimpleGUIElement::expand() {
     if (!visible || hint.empty()) return;
     collapsedX1 = x1;
-    const int width = int(textWidth(hint, 14));
+    const int width = int(textWidth(hint, scaled(14)));
     const double from[4] = {x0, x1, y0, y1};
-    const double to[4] = {x0, x1 + width + 4, y0, y1};
+    const double to[4] = {x0, x1 + width + scaled(4), y0, y1};
     animators[new TSimpleGUIAnimator(from, to, 1.0, true, SGA_Expanded)] = SGA_Running;
 }
 

@@ -62,6 +62,14 @@ public:
     int vAnchor = 0;
 
     // Overlay-wide values shared by every element's drawing.
+    // The desktop's scale: pixels per design pixel. Borders, text and the layouts built on
+    // the overlay are that many times their design size, and at 1.5 and more the images'
+    // versions drawn at twice the size ("<name>_2x") are used where they exist.
+    static double scale;
+    // `designPixels` at the scale, rounded to whole pixels.
+    static int scaled(double designPixels);
+    // The image name to load for `name` at the scale.
+    static std::string imageNameAtScale(const std::string& name);
     static std::string backgroundName;
     static std::string litBackgroundName;
     static int backgroundTexture;

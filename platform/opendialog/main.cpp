@@ -50,6 +50,18 @@ gboolean onViewerGone(gint, GIOCondition, gpointer dialog) {
     return G_SOURCE_REMOVE;
 }
 
+// Asks the window manager for a dialog's frame: a title, a border and a close button, but
+// neither minimise (which would take the viewer down with its dialog) nor maximise. Window
+// managers read both the functions and the decorations of the Motif hints; some honour only
+// the decorations for the frame's buttons.
+// A window that draws its own title bar keeps the toolkit's "no decorations".
+void frameAsDialog(GtkWindow* window, GdkWindow* own) {
+    gdk_window_set_functions(own, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE));
+    if (!gtk_window_get_titlebar(window))
+        gdk_window_set_decorations(own, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_RESIZEH | GDK_DECOR_TITLE |
+                                                        GDK_DECOR_MENU));
+}
+
 // Makes `dialog` a dialog of the viewer's window `parent` (an X window of another process): a
 // dialog window without minimise and maximise, kept above the viewer by the window manager,
 // and centred on it. Without a parent it is kept above everything instead, full screen or not.
@@ -64,15 +76,15 @@ void attachToViewer(GtkWidget* dialog, unsigned long parent) {
         viewer = gdk_x11_window_foreign_new_for_display(display, Window(parent));
         gdk_x11_display_error_trap_pop_ignored(display);
     }
+    gtk_widget_realize(dialog);
+    GdkWindow* own = gtk_widget_get_window(dialog);
+    frameAsDialog(window, own);
     if (!viewer) {
         gtk_window_set_keep_above(window, TRUE);
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
         return;
     }
-    gtk_widget_realize(dialog);
-    GdkWindow* own = gtk_widget_get_window(dialog);
     gdk_window_set_transient_for(own, viewer);
-    gdk_window_set_functions(own, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE));
     // GTK centres only on a parent of its own process: place the dialog by the viewer's frame.
     int x = 0, y = 0, width = 0, height = 0;
     gdk_window_get_origin(viewer, &x, &y);
@@ -95,6 +107,16 @@ int fail(const char* message) {
 int showMessage(const std::string& title, const std::string& text, unsigned long parent) {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    // The box draws its own title bar with a close button alone: some window managers give
+    // every titled window minimise (which would take the viewer down with the box, its
+    // transient) whatever the window asks for, but leave a window that draws its own title
+    // bar undecorated.
+    GtkWidget* titleBar = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(titleBar), title.c_str());
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(titleBar), TRUE);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(titleBar), ":close");
+    gtk_widget_show(titleBar);
+    gtk_window_set_titlebar(GTK_WINDOW(box), titleBar);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     attachToViewer(box, parent);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, box);

@@ -120,6 +120,53 @@ TEST_F(ControlBarTest, BuildAfterAStartUpPanoramaShowsOnlyThePadAndTheCorners) {
     expectAt("zoomout_but", {438, 470, 74, 106});
 }
 
+TEST_F(ControlBarTest, AtScaleTwoEveryButtonAndOffsetIsTwiceItsDesignSizeWithItsImageDrawnAtTwice) {
+    useSurface(1658, 1186);
+    guiManager()->resize(1658, 1186);
+    TSimpleGUIElement::scale = 2;
+    build(false);
+    finishAnimations();
+    // The corner buttons 56 pixels square, 4 from the corner; the pad's arrows 128.
+    expectAt("fs_but", {1658 - 120, 1658 - 64, 1186 - 60, 1186 - 4});
+    expectAt("close_but", {1658 - 60, 1658 - 4, 1186 - 60, 1186 - 4});
+    expectAt("down_but", {829 - 64, 829 + 64, 8, 136});
+    expectAt("up_but", {829 - 64, 829 + 64, 140, 268});
+    expectAt("zoomin_but", {829 - 140, 829 - 76, 148, 212});
+    expectAt("open_but", {829 - 140, 829 - 60, 593 + 60, 593 + 140});
+    expectAt("mover_but_hide", {829 + 60, 829 + 140, 593 + 60, 593 + 140});
+
+    // A click near the left edge opens the bar moved in by twice the design margin.
+    leftClickAt(400, 400);  // folds the open bar
+    finishAnimations();
+    leftClickAt(10, 400);
+    finishAnimations();
+    expectAt("open_but", {140 - 140, 140 - 60, 400 + 60, 400 + 140});
+
+    // At scale 1.5 and more the images drawn at twice the size are the ones loaded.
+    EXPECT_EQ(TSimpleGUIElement::imageNameAtScale("cross"), "cross_2x");
+    TSimpleGUIElement::scale = 1.25;
+    EXPECT_EQ(TSimpleGUIElement::imageNameAtScale("cross"), "cross");
+}
+
+TEST_F(ControlBarTest, ButtonsCarryTooltipsNamingTheirKeys) {
+    build(false);
+    const struct {
+        const char* name;
+        const char* tooltip;
+    } cases[] = {
+        {"open_but", "Open a panorama"},       {"play_but", "Turn the view on its own"},
+        {"play_stop_but", "Stop turning"},     {"mover_but_show", "Show the arrow pad"},
+        {"mover_but_hide", "Hide the arrow pad"}, {"fs_but", "Full screen"},
+        {"down_but", "Look down (Down)"},      {"up_but", "Look up (Up)"},
+        {"left_but", "Turn left (Left)"},      {"right_but", "Turn right (Right)"},
+        {"zoomin_but", "Zoom in (+)"},         {"zoomout_but", "Zoom out (-)"},
+        {"close_but", "Close (Escape)"},
+    };
+    // Without a window the open and full-screen actions have no shortcut to name; the
+    // end-to-end tooltip test sees "Full screen (F)" on the real window.
+    for (const auto& c : cases) EXPECT_EQ(button(c.name)->hint, c.tooltip) << c.name;
+}
+
 TEST_F(ControlBarTest, SecondBuildAddsNothing) {
     build(false);
     TSimpleGUIElementPtr open = button("open_but");

@@ -64,6 +64,13 @@ TEST(FrameSignature, ChangesWithEverythingTheFrameDrawsAndNothingElse) {
         {"element edge", [shown] { shown->x1 += 0.25; }, true},
         {"element icon", [shown] { shown->iconTexture = 3; }, true},
         {"element caption", [shown] { shown->caption = "A"; }, true},
+        // The shown element's hint, waited for on the frame clock, appears as its tooltip.
+        {"tooltip pending", [overlay, shown] {
+             shown->hint = "Tip";
+             overlay->tooltip.pointerOver(int(overlay->elements.size()) - 2, 1000);
+         }, false},
+        {"tooltip shown", [overlay] { overlay->tooltip.advance(1000 + TSimpleGUITooltip::delayMilliseconds); }, true},
+        {"tooltip gone", [overlay] { overlay->tooltip.pointerOver(-1, 5000); }, true},
         {"element hidden", [shown] { shown->visible = false; }, true},
         {"element shown", [shown] { shown->visible = true; }, true},
         {"hidden element moves", [hidden] { hidden->x0 -= 20; hidden->y1 += 5; }, false},

@@ -259,5 +259,22 @@ class OpenCommandTest(unittest.TestCase):
         self.assertEqual(self.viewer.wait_exit(), 0)
 
 
+class LargeScaleTest(unittest.TestCase):
+    def test_a_scale_too_large_for_the_screen_keeps_the_window_whole_on_it(self):
+        # Twice 829 x 593 does not fit on the 1280 x 1024 test screen: the first size shrinks to
+        # nine tenths of the screen's width, in the design's proportions.
+        with Viewer(working_dir=tempfile.mkdtemp(prefix="skylumen-window-"),
+                    environment={"SKYLUMEN_SCALE": "2"}) as viewer:
+            window = viewer.main_window()
+            left, top, width, height = harness.window_geometry(window)
+            screen_width, screen_height = harness.screen_size()
+            self.assertLessEqual(width, 0.9 * screen_width + 1, "width %d on a %d-pixel screen" % (width, screen_width))
+            self.assertLessEqual(height, 0.9 * screen_height + 1, "height %d on a %d-pixel screen" % (height, screen_height))
+            self.assertGreater(width, 829, "expected larger than at scale 1, got %d" % width)
+            self.assertAlmostEqual(width / height, 829 / 593, delta=0.01, msg="proportions of %dx%d" % (width, height))
+            self.assertTrue(left >= 0 and top >= 0 and left + width <= screen_width and top + height <= screen_height,
+                            "expected the window whole on the screen, got %s" % ((left, top, width, height),))
+
+
 if __name__ == "__main__":
     harness.run_tests()

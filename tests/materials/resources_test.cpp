@@ -21,6 +21,11 @@ const Expected images[] = {
     {"SGUI_bkg", 16},    {"SGUI_bkg_lit", 16}, {"folderopen", 32}, {"play_ico", 32},  {"stop_playing", 32},
     {"moving", 32},      {"not_moving", 32},   {"full_screen", 32}, {"down_ico", 64}, {"up_ico", 64},
     {"left_ico", 64},    {"right_ico", 64},    {"zoomin", 32},     {"zoomout", 32},   {"cross", 24},
+    // The same drawn at twice the size, for screens of scale 1.5 and more.
+    {"SGUI_bkg_2x", 32},    {"SGUI_bkg_lit_2x", 32}, {"folderopen_2x", 64}, {"play_ico_2x", 64},
+    {"stop_playing_2x", 64}, {"moving_2x", 64},      {"not_moving_2x", 64}, {"full_screen_2x", 64},
+    {"down_ico_2x", 128},   {"up_ico_2x", 128},      {"left_ico_2x", 128},  {"right_ico_2x", 128},
+    {"zoomin_2x", 64},      {"zoomout_2x", 64},      {"cross_2x", 48},
 };
 
 unsigned bigEndian(const unsigned char* bytes) {
@@ -65,39 +70,48 @@ TEST(Resources, EveryOverlayImageIsAnRgbaPngOfItsSize) {
 }
 
 TEST(Resources, BackgroundsAreNinePatchesWithTheirRimAndInside) {
+    // The 2x images hold the same nine-patch at twice the texels: the outer quarter is the
+    // border at either size.
     struct Case {
         const char* name;
+        int scale;
         int rimGrey, rimAlpha, insideAlpha;
     };
-    const Case cases[] = {{"SGUI_bkg", 64, 107, 67}, {"SGUI_bkg_lit", 201, 238, 135}};
+    const Case cases[] = {{"SGUI_bkg", 1, 64, 107, 67},
+                          {"SGUI_bkg_lit", 1, 201, 238, 135},
+                          {"SGUI_bkg_2x", 2, 64, 107, 67},
+                          {"SGUI_bkg_lit_2x", 2, 201, 238, 135}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::EmbeddedResource* resource = platform::findResource(c.name);
         ASSERT_NE(resource, nullptr);
         testimages::DecodedPng decoded = testimages::decodePngRgba(resource->data, resource->size);
         ASSERT_EQ(decoded.error, "") << "libpng cannot read the image";
-        ASSERT_EQ(decoded.width, 16);
-        ASSERT_EQ(decoded.height, 16);
+        const int size = 16 * c.scale, border = 4 * c.scale;
+        ASSERT_EQ(decoded.width, size);
+        ASSERT_EQ(decoded.height, size);
         const std::vector<unsigned char>& pixels = decoded.rgba;
-        auto at = [&](int x, int y) { return &pixels[size_t(y * 16 + x) * 4]; };
+        auto at = [&](int x, int y) { return &pixels[size_t(y * size + x) * 4]; };
         int strongest = 0;
-        for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(at(i, 0)[3], 0) << "transparent margin";
-            EXPECT_EQ(at(0, i)[3], 0) << "transparent margin";
-            strongest = std::max(strongest, int(at(i, 2)[3]));
+        for (int i = 0; i < size; ++i) {
+            for (int margin = 0; margin < c.scale; ++margin) {
+                EXPECT_EQ(at(i, margin)[3], 0) << "transparent margin";
+                EXPECT_EQ(at(margin, i)[3], 0) << "transparent margin";
+            }
+            strongest = std::max(strongest, int(at(i, 2 * c.scale)[3]));
         }
         EXPECT_EQ(strongest, c.rimAlpha) << "rim alpha peaks at its value";
-        EXPECT_EQ(at(8, 2)[0], c.rimGrey) << "rim colour";
-        for (int y = 4; y < 12; ++y) {
-            for (int x = 4; x < 12; ++x) {
+        EXPECT_EQ(at(size / 2, 2 * c.scale)[0], c.rimGrey) << "rim colour";
+        for (int y = border; y < size - border; ++y) {
+            for (int x = border; x < size - border; ++x) {
                 const unsigned char* p = at(x, y);
                 ASSERT_EQ(p[3], c.insideAlpha) << "flat inside at " << x << ", " << y;
                 ASSERT_EQ(p[0] + p[1] + p[2], 0) << "black inside at " << x << ", " << y;
             }
         }
-        for (int x = 4; x < 12; ++x) {
-            for (int y = 0; y < 4; ++y) {
-                ASSERT_EQ(std::memcmp(at(x, y), at(4, y), 4), 0) << "border edge is constant along its length";
+        for (int x = border; x < size - border; ++x) {
+            for (int y = 0; y < border; ++y) {
+                ASSERT_EQ(std::memcmp(at(x, y), at(border, y), 4), 0) << "border edge is constant along its length";
             }
         }
     }

@@ -59,3 +59,28 @@ TEST(ShortCutText, SaysWhyATextCannotBeUsed) {
 }
 
 }  // namespace
+
+TEST(ShortCutText, WritesAValueAsTheTextThatReadsBackToIt) {
+    const struct {
+        int value;
+        const char* text;
+    } cases[] = {
+        {platform::scCtrl | platform::keyF1, "Ctrl+F1"},
+        {'F', "F"},
+        {platform::keyEscape, "Escape"},
+        {platform::scCtrl | platform::scShift | 'A', "Ctrl+Shift+A"},
+        {platform::scAlt | platform::keyPageDown, "Alt+PageDown"},
+        {'7', "7"},
+        {platform::keyF1 + 11, "F12"},
+        {0, ""},
+        {platform::keyAdd, ""},  // the keypad's + has no name in the INI file's list
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::shortCutText(c.value), c.text) << "value " << c.value;
+        if (*c.text == '\0') continue;
+        int value = 0;
+        std::string problem;
+        EXPECT_TRUE(platform::shortCutFromText(c.text, value, problem)) << c.text << ": " << problem;
+        EXPECT_EQ(value, c.value) << c.text << " reads back to another value";
+    }
+}

@@ -23,6 +23,7 @@ inline void resetOverlayState() {
     TSimpleGUIElement::backgroundTexture = -1;
     TSimpleGUIElement::litBackgroundTexture = -1;
     TSimpleGUIElement::captionMaterial.reset();
+    TSimpleGUIElement::scale = 1;
     TSharedGlobals* flags = sharedGlobals();
     flags->arrowsShown = true;
     flags->barShown = true;
