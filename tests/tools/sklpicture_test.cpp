@@ -197,15 +197,19 @@ TEST(SklPictures, TheFaceAheadLooksAtTheInitialHeading) {
             return std::nullopt;
         return quadrantColour(pictureLongitude, latitude);
     });
-    // The same seen on one pixel: the upper left of the face ahead looks north-west of ahead, at
-    // picture longitudes 45 to 90, green (unturned it would be the red of longitudes -90 to -45).
+    // The same seen on one pixel: the direction north-west of ahead (left and up by about 27
+    // degrees) looks at picture longitudes 45 to 90, north: green (unturned it would be the red of
+    // longitudes -90 to -45, and mirrored the yellow or blue of the other side).
     std::string bytes = testsupport::readBytes(directory + "faces/face1.png");
     TDecodedImage ahead =
         decodePngMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "face1", 4096, false);
-    const unsigned char* upperLeft = ahead.row(size / 4) + size_t(size / 4) * ahead.bytesPerPixel;
-    EXPECT_GT(upperLeft[1], 150) << "expected green, got " << int(upperLeft[0]) << "," << int(upperLeft[1]) << ","
-                                 << int(upperLeft[2]);
-    EXPECT_LT(upperLeft[0], 80);
+    int face = -1;
+    double s = 0, t = 0;
+    cubeFaceAt(TCADVec3{-0.5, 1, 0.5}, face, s, t);
+    ASSERT_EQ(face, 1);
+    const unsigned char* northWest = ahead.row(int(t * size)) + size_t(s * size) * ahead.bytesPerPixel;
+    EXPECT_TRUE(northWest[0] < 80 && northWest[1] > 150 && northWest[2] < 80)
+        << "expected green, got " << int(northWest[0]) << "," << int(northWest[1]) << "," << int(northWest[2]);
 }
 
 }  // namespace
