@@ -95,7 +95,8 @@ void readField(const std::string& name, const std::string& value, PhotoSphereMet
     auto pixels = [&](std::optional<int>& target) {
         std::optional<double> number = numberOf(value);
         if (!number || std::floor(*number) != *number) {
-            metadata.warnings.push_back(field + " is " + quoted(value) + ", not a whole number of pixels; it is ignored");
+            metadata.warnings.push_back(field + " is " + quoted(value) +
+                                        ", not a whole number of pixels; it is ignored");
         } else if (*number < INT_MIN || *number > INT_MAX) {
             metadata.warnings.push_back(field + " is " + quoted(value) + ", beyond any picture's size; it is ignored");
         } else {
@@ -307,7 +308,8 @@ PanoramaPictureInfo describe(const PictureHeader& header, const std::string& xmp
             problem = "a full panorama not twice as wide as high";
         }
         if (problem.empty()) {
-            info.coverage = SphereCoverage{int(fullWidth), int(fullHeight), int(left), int(top), int(width), int(height)};
+            info.coverage =
+                SphereCoverage{int(fullWidth), int(fullHeight), int(left), int(top), int(width), int(height)};
         } else {
             info.warnings.push_back("the photo-sphere metadata's cropped area (" + pictureSizeText(width, height) +
                                     " pixels at left " + std::to_string(left) + ", top " + std::to_string(top) +
@@ -357,7 +359,8 @@ PhotoSphereMetadata parsePhotoSphereXmp(const std::string& xmpPacket) {
             return metadata;
         }
     } catch (const std::exception& error) {
-        metadata.warnings.push_back("its XMP metadata is not well formed and is ignored (" + trimmed(error.what()) + ")");
+        metadata.warnings.push_back("its XMP metadata is not well formed and is ignored (" + trimmed(error.what()) +
+                                    ")");
         return metadata;
     }
     // The fields are read in one fixed order, whatever order the packet gives them in, so that

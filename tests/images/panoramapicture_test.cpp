@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #include "images/jpegencoder.h"
 #include "images/panoramapicture.h"
@@ -355,8 +356,34 @@ TEST(PanoramaPicture, XmpThatIsNotWellFormedIsAWarningAndTheShapeDecides) {
     }
 }
 
+// The viewer probes a folder's pictures on a thread of its own while it opens one: probes on
+// several threads at once give each its own answer.
+TEST(PanoramaPicture, ProbesOnSeveralThreadsAtOnceAgree) {
+    const std::string directory = testsupport::makeTempDir() + "/";
+    writeFile(directory + "partial.jpg",
+              testsupport::jpegWithXmp(jpegOf(400, 200), testsupport::photoSphereXmp(partialArea, true)));
+    writeFile(directory + "broken.jpg",
+              testsupport::jpegWithXmp(jpegOf(400, 200),
+                                       testsupport::photoSphereXmp(partialWith("CroppedAreaLeftPixels", "x"), false)));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                bool partial = (i + t) % 2 == 0;
+                PanoramaPictureInfo info = probePanoramaPicture(directory + (partial ? "partial.jpg" : "broken.jpg"));
+                bool right = partial ? info.coverage.left == 200 && info.warnings.empty()
+                                     : info.coverage.whole() && info.warnings.size() == 2;
+                if (!right) ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0)) << "probes per thread that gave another picture's answer";
+}
+
 TEST(PanoramaPicture, PictureExtensions) {
-    for (const char* path : {"a.jpg", "b.JPEG", "dir.x/c.Png", "d.tif", "e.TIFF"}) EXPECT_TRUE(hasPictureExtension(path)) << path;
+    for (const char* path : {"a.jpg", "b.JPEG", "dir.x/c.Png", "d.tif", "e.TIFF"})
+        EXPECT_TRUE(hasPictureExtension(path)) << path;
     for (const char* path : {"a.skl", "b.gif", "jpg", "dir.jpg/file", "e.tiff.txt"})
         EXPECT_FALSE(hasPictureExtension(path)) << path;
 }

@@ -110,6 +110,27 @@ TEST(SklPictures, AnOrdinaryPhotoIsRefusedInOneSentence) {
     EXPECT_FALSE(fs::exists(directory + "holiday.skl"));
 }
 
+TEST(SklPictures, AnInconsistentCroppedAreaIsAWarningAndTheWholeSphere) {
+    std::string directory = testsupport::makeTempDir() + "/";
+    std::string packet = testsupport::photoSphereXmp({{"ProjectionType", "equirectangular"},
+                                                      {"FullPanoWidthPixels", "64"},
+                                                      {"FullPanoHeightPixels", "32"},
+                                                      {"CroppedAreaLeftPixels", "-8"},
+                                                      {"CroppedAreaTopPixels", "0"},
+                                                      {"CroppedAreaImageWidthPixels", "64"},
+                                                      {"CroppedAreaImageHeightPixels", "32"}},
+                                                     true);
+    writeFile(directory + "odd.png",
+              testsupport::pngWithXmp(encodePng(quadrantPicture(64, 32, -180, 180, 90, -90), 64, 32, 3), packet));
+    ToolRun run = skl({"from-equirect", directory + "odd.png", "-o", directory + "odd.skl", "--size", "8"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "skl: warning: " + directory +
+                              "odd.png: the photo-sphere metadata's cropped area (64 × 32 pixels at left -8, top 0 of "
+                              "a full panorama of 64 × 32 pixels) has a negative position; the picture is shown over "
+                              "the whole sphere\n");
+    EXPECT_TRUE(fs::exists(directory + "odd.skl"));
+}
+
 TEST(SklPictures, InfoKnowsAPictureByItsContentAndSaysWhyItIsAPanorama) {
     std::string directory = testsupport::makeTempDir() + "/";
     std::string packet = testsupport::photoSphereXmp({{"ProjectionType", "equirectangular"},
