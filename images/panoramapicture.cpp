@@ -1,7 +1,9 @@
 // Probing a picture file for a 360° panorama: the header's size and depth (libjpeg, libtiff, the
-// PNG IHDR chunk), the XMP packet found by exiv2 and its GPano fields parsed by exiv2's XMP
-// parser, then the decision, the covered part of the sphere and the start view. exiv2 is muted
-// (its log would print to standard error) and every exception it throws becomes a warning.
+// PNG IHDR chunk), the XMP packet (found by exiv2 in JPEG and PNG files; in a TIFF file libtiff
+// reads its tag along with the size, where exiv2 would map the whole file) and its GPano fields
+// parsed by exiv2's XMP parser, then the decision, the covered part of the sphere and the start
+// view. exiv2 is muted (its log would print to standard error) and every exception it throws
+// becomes a warning.
 #include "images/panoramapicture.h"
 #include <sys/stat.h>
 #include <algorithm>
@@ -408,6 +410,7 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     }
     PictureHeader header;
     header.format = pictureFormat(start, path);
+    std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
     try {
         if (header.format == PictureFormat::Jpeg) {
             JpegFacts facts = readJpegFileFacts(path);
@@ -415,6 +418,7 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
             header.height = facts.height;
         } else if (header.format == PictureFormat::Tiff) {
             TiffFacts facts = readTiffFileFacts(path);
+            xmp = std::move(facts.xmpPacket);
             header.width = facts.width;
             header.height = facts.height;
             header.bitsPerSample = facts.bitsPerSample;
@@ -425,13 +429,15 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     if (header.format == PictureFormat::Png) readPngHeader(start, path, header);
     checkDeclaredSize(header, path);
     std::vector<std::string> warnings;
-    std::string packet = readXmpPacket([&] { return Exiv2::ImageFactory::open(path); }, warnings);
-    return describe(header, packet, std::move(warnings));
+    if (header.format != PictureFormat::Tiff)
+        xmp = readXmpPacket([&] { return Exiv2::ImageFactory::open(path); }, warnings);
+    return describe(header, xmp, std::move(warnings));
 }
 
 PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const std::string& source) {
     PictureHeader header;
     header.format = pictureFormat(bytes.substr(0, pngHeaderBytes), source);
+    std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
     try {
         if (header.format == PictureFormat::Jpeg) {
             JpegFacts facts = readJpegFacts(bytes);
@@ -439,6 +445,7 @@ PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const st
             header.height = facts.height;
         } else if (header.format == PictureFormat::Tiff) {
             TiffFacts facts = readTiffFacts(bytes);
+            xmp = std::move(facts.xmpPacket);
             header.width = facts.width;
             header.height = facts.height;
             header.bitsPerSample = facts.bitsPerSample;
@@ -449,10 +456,13 @@ PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const st
     if (header.format == PictureFormat::Png) readPngHeader(bytes.substr(0, pngHeaderBytes), source, header);
     checkDeclaredSize(header, source);
     std::vector<std::string> warnings;
-    std::string packet = readXmpPacket(
-        [&] {
-            return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
-        },
-        warnings);
-    return describe(header, packet, std::move(warnings));
+    if (header.format != PictureFormat::Tiff) {
+        xmp = readXmpPacket(
+            [&] {
+                return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                                 long(bytes.size()));
+            },
+            warnings);
+    }
+    return describe(header, xmp, std::move(warnings));
 }

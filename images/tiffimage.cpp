@@ -129,6 +129,10 @@ TiffFacts readFacts(MemoryFile& file, Open open) {
         throw fail("no image size");
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TiffFacts facts;
+    uint32_t xmpBytes = 0;
+    void* xmp = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_XMLPACKET, &xmpBytes, &xmp) && xmp)
+        facts.xmpPacket.assign(static_cast<const char*>(xmp), xmpBytes);
     facts.width = width;
     facts.height = height;
     facts.bitsPerSample = bits;

@@ -15,6 +15,7 @@ TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& sour
 struct TiffFacts {
     long long width = 0, height = 0;
     int bitsPerSample = 0;
+    std::string xmpPacket;  // the XMP tag (700) as stored, "" when absent
 };
 
 // The facts of the TIFF file held in `bytes`, or of the file `path` (read through its directory
