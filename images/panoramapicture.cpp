@@ -401,6 +401,8 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     if (stat(path.c_str(), &status) != 0)
         throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
     if (S_ISDIR(status.st_mode)) throw std::runtime_error(path + ": is a directory, not a file");
+    // A pipe or a device would block the probe or never end.
+    if (!S_ISREG(status.st_mode)) throw std::runtime_error(path + ": is not a regular file");
     std::string start(pngHeaderBytes, '\0');
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);

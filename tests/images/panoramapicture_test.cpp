@@ -2,6 +2,7 @@
 // PNG and TIFF files (XMP in attribute and element form, missing fields, bad and absurd values,
 // the shape rule), and the sentences for pictures that cannot be read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -287,6 +288,13 @@ TEST(PanoramaPicture, BadPicturesGiveOneSentence) {
         ADD_FAILURE() << "a missing file probed";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), directory + "missing.jpg: cannot open: No such file or directory");
+    }
+    ASSERT_EQ(mkfifo((directory + "pipe.jpg").c_str(), 0600), 0);
+    try {
+        probePanoramaPicture(directory + "pipe.jpg");
+        ADD_FAILURE() << "a pipe probed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), directory + "pipe.jpg: is not a regular file");
     }
     try {
         probePanoramaPicture(directory);
