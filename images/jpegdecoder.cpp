@@ -3,7 +3,9 @@
 // and the C++ side throws only after that step has returned, so no C++ frame is ever skipped by
 // the jump. libjpeg's state is released by the Decoder's destructor however the decode ends.
 #include "images/jpegdecoder.h"
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -222,6 +224,15 @@ int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast) {
 
 JpegFacts readJpegFacts(const std::string& bytes) {
     Decoder decoder(memorySource(bytes), nullptr);
+    decoder.readHeader();
+    return decoder.facts();
+}
+
+JpegFacts readJpegFileFacts(const std::string& path) {
+    JpegSource source;
+    source.file = std::fopen(path.c_str(), "rb");
+    if (!source.file) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
+    Decoder decoder(source, nullptr);
     decoder.readHeader();
     return decoder.facts();
 }

@@ -55,3 +55,8 @@ int jpegScaleDenominator(int width, int height, int atLeast);
 // The header facts of the JPEG image in `bytes`. Throws std::runtime_error with libjpeg's
 // message when the header cannot be read.
 JpegFacts readJpegFacts(const std::string& bytes);
+
+// The header facts of the JPEG file `path`, read from the file up to its first scan (the pixels
+// are not read). Throws std::runtime_error: "cannot open" with the system's reason, or libjpeg's
+// message when the header cannot be read; the caller names the file.
+JpegFacts readJpegFileFacts(const std::string& path);

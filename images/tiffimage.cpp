@@ -106,3 +106,50 @@ TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& sour
     }
     return image;
 }
+
+namespace {
+
+// Opens with this file's error handlers (errors kept in `file`, warnings dropped) and reads the
+// size and depth of the first directory. Mode "rm": libtiff reads instead of mapping, so a file
+// cut short under it gives an error, not a fault.
+template <class Open>
+TiffFacts readFacts(MemoryFile& file, Open open) {
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) throw std::runtime_error("out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &file);
+    std::unique_ptr<TIFF, TiffCloser> tiff(open(options.get()));
+    auto fail = [&](const std::string& what) {
+        return std::runtime_error(file.error.empty() ? what : file.error);
+    };
+    if (!tiff) throw fail("not a TIFF file");
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        throw fail("no image size");
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TiffFacts facts;
+    uint32_t xmpBytes = 0;
+    void* xmp = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_XMLPACKET, &xmpBytes, &xmp) && xmp)
+        facts.xmpPacket.assign(static_cast<const char*>(xmp), xmpBytes);
+    facts.width = width;
+    facts.height = height;
+    facts.bitsPerSample = bits;
+    return facts;
+}
+
+}  // namespace
+
+TiffFacts readTiffFacts(const std::string& bytes) {
+    MemoryFile file{&bytes, 0, std::string()};
+    return readFacts(file, [&](TIFFOpenOptions* options) {
+        return TIFFClientOpenExt("memory", "rm", &file, readMemory, writeMemory, seekMemory, closeMemory, sizeOfMemory,
+                                 mapMemory, unmapMemory, options);
+    });
+}
+
+TiffFacts readTiffFileFacts(const std::string& path) {
+    MemoryFile file{nullptr, 0, std::string()};
+    return readFacts(file, [&](TIFFOpenOptions* options) { return TIFFOpenExt(path.c_str(), "rm", options); });
+}

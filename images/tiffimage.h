@@ -10,3 +10,15 @@
 // `source` with libtiff's message when it does not decode, or when a side exceeds `maxSide`
 // (checked before the pixels are allocated).
 TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide);
+
+// What the first directory of a TIFF file says, read without its pixels.
+struct TiffFacts {
+    long long width = 0, height = 0;
+    int bitsPerSample = 0;
+    std::string xmpPacket;  // the XMP tag (700) as stored, "" when absent
+};
+
+// The facts of the TIFF file held in `bytes`, or of the file `path` (read through its directory
+// only). Throw std::runtime_error with libtiff's message; the caller names the file.
+TiffFacts readTiffFacts(const std::string& bytes);
+TiffFacts readTiffFileFacts(const std::string& path);

@@ -15,11 +15,12 @@ root="$(pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT INT TERM
 status=0
-for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info; do
+for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info fuzz_picture_metadata; do
     program="$root/$build/tests/fuzz/$target"
     [ -x "$program" ] || continue
     case "$target" in
         fuzz_jpeg_decode) seeds="tests/corpus/seeds/jpeg" ;;
+        fuzz_picture_metadata) seeds="tests/corpus/pictures" ;;
         *) seeds="tests/corpus/hostile" ;;
     esac
     corpus="$root/$build/corpus/$target"

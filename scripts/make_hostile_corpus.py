@@ -7,6 +7,13 @@
                                        must show ahead afterwards (red,green,blue or -), why,
                                        and the error's sentence for a refused file (- when it loads)
   tests/corpus/seeds/jpeg/*.jpg    small valid and broken JPEG images
+  tests/corpus/pictures/*          pictures probed as 360° panoramas: photo-sphere XMP in its two
+                                   forms, bad and absurd metadata values, broken and odd pictures
+  tests/corpus/pictures/manifest.tsv   one line a picture, tab-separated: the file, what the probe
+                                       must say ("panorama", "ordinary" or "refused"), why, the
+                                       sentence it gives (for a picture: "NAME is a 360° panorama:
+                                       REASON" or "NAME is not a 360° panorama: REASON"; for a
+                                       refused file the error) and its first warning (- for none)
 
 What a file must get:
   "shown"      it loads; face 1 (ahead at start) shows the colour "ahead"
@@ -16,7 +23,8 @@ What a file must get:
                of a panorama (fewer than six faces), and answers input
 
 The output depends only on this script and the JPEG encoders (cjpeg, jpegtran, and
-ImageMagick's convert for the CMYK image), so running it again rewrites the same files.
+ImageMagick's convert for the CMYK image and the PNG and TIFF pictures), so running it again
+rewrites the same files.
 Usage: scripts/make_hostile_corpus.py [OUTPUT_ROOT]   (default: tests/corpus)
 """
 
@@ -26,6 +34,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -231,6 +240,149 @@ def build(work):
     return cases, seeds
 
 
+GPANO = "http://ns.google.com/photos/1.0/panorama/"
+
+
+def xmp_packet(fields, elements):
+    """An XMP packet with the GPano fields as attributes of rdf:Description or as elements."""
+    head = ('<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            '<x:xmpmeta xmlns:x="adobe:ns:meta/">\n'
+            ' <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
+            '  <rdf:Description rdf:about="" xmlns:GPano="%s"' % GPANO)
+    if elements:
+        body = ">\n" + "".join("   <GPano:%s>%s</GPano:%s>\n" % (name, value, name) for name, value in fields)
+        body += "  </rdf:Description>\n"
+    else:
+        body = "".join('\n   GPano:%s="%s"' % (name, value) for name, value in fields) + "/>\n"
+    return (head + body + ' </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end="w"?>').encode("utf-8")
+
+
+def jpeg_with_xmp(data, packet):
+    """The JPEG with the XMP packet in an APP1 segment right after its start marker."""
+    payload = b"http://ns.adobe.com/xap/1.0/\0" + packet
+    return data[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + data[2:]
+
+
+def png_with_xmp(data, packet):
+    """The PNG with the XMP packet in an uncompressed iTXt chunk right after IHDR."""
+    body = b"iTXt" + b"XML:com.adobe.xmp\0\0\0\0\0" + packet
+    chunk = struct.pack(">I", len(body) - 4) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    return data[:33] + chunk + data[33:]
+
+
+def picture(width, height, colour=(90, 140, 200), kind="jpg", depth=8):
+    if kind == "jpg":
+        return jpeg(colour, width, height)
+    # -strip and no time chunks keep the files the same from run to run.
+    return run(["convert", "-size", "%dx%d" % (width, height), "xc:rgb(%d,%d,%d)" % colour, "-depth", str(depth),
+                "-strip", "-define", "png:exclude-chunks=date,time",
+                "%s:-" % ("png48" if kind == "png" and depth == 16 else kind)])
+
+
+EQUIRECT = [("ProjectionType", "equirectangular"), ("UsePanoramaViewer", "True")]
+CROP = [("FullPanoWidthPixels", "256"), ("FullPanoHeightPixels", "128"), ("CroppedAreaLeftPixels", "64"),
+        ("CroppedAreaTopPixels", "32"), ("CroppedAreaImageWidthPixels", "128"), ("CroppedAreaImageHeightPixels", "64")]
+
+
+def crop_with(name, value):
+    return [(field, value if field == name else old) for field, old in CROP]
+
+
+def build_pictures():
+    """The hostile pictures: (file, bytes, probe, why, sentence after the name, first warning)."""
+    cases = []
+
+    def add(name, data, probe, why, sentence, warning="-"):
+        cases.append((name, data, probe, why, sentence, warning))
+
+    sphere = picture(64, 32)
+    meta = "with photo-sphere metadata of an equirectangular projection"
+    add("sphere_attributes.jpg", jpeg_with_xmp(picture(60, 40), xmp_packet(EQUIRECT, False)), "panorama",
+        "GPano fields as attributes", "is a 360° panorama: 60 × 40 pixels " + meta)
+    add("sphere_elements.jpg", jpeg_with_xmp(picture(60, 40), xmp_packet(EQUIRECT, True)), "panorama",
+        "GPano fields as elements", "is a 360° panorama: 60 × 40 pixels " + meta)
+    add("sphere_no_metadata.jpg", sphere, "panorama", "twice as wide as high, no XMP",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata")
+    add("holiday.jpg", picture(64, 48), "ordinary", "an ordinary photo",
+        "is not a 360° panorama: 64 × 48 pixels and no photo-sphere metadata")
+    add("declined.jpg", jpeg_with_xmp(sphere, xmp_packet([("ProjectionType", "equirectangular"),
+                                                          ("UsePanoramaViewer", "False")], False)), "ordinary",
+        "UsePanoramaViewer False", "is not a 360° panorama: 64 × 32 pixels and photo-sphere metadata that asks not "
+        "to show it as a panorama (GPano:UsePanoramaViewer False)")
+    add("cylindrical.jpg", jpeg_with_xmp(sphere, xmp_packet([("ProjectionType", "cylindrical")], True)), "ordinary",
+        "a cylindrical projection", "is not a 360° panorama: 64 × 32 pixels and photo-sphere metadata of a "
+        "\"cylindrical\" projection; only equirectangular pictures are shown as panoramas")
+    add("partial.jpg", jpeg_with_xmp(picture(128, 64), xmp_packet(EQUIRECT + CROP, True)), "panorama",
+        "a partial panorama", "is a 360° panorama: 128 × 64 pixels " + meta)
+    fallback = "; the picture is shown over the whole sphere"
+    for name, field, value, problem in (
+            ("crop_negative.jpg", "CroppedAreaTopPixels", "-1", "a negative position"),
+            ("crop_zero.jpg", "CroppedAreaImageHeightPixels", "0", "a size of zero or less"),
+            ("crop_outside.jpg", "CroppedAreaLeftPixels", "129", "a rectangle outside the full panorama"),
+            ("crop_full_not_2_to_1.jpg", "FullPanoHeightPixels", "100", "a full panorama not twice as wide as high")):
+        crop = crop_with(field, value)
+        values = dict(crop)
+        area = "%s × %s pixels at left %s, top %s of a full panorama of %s × %s pixels" % (
+            values["CroppedAreaImageWidthPixels"], values["CroppedAreaImageHeightPixels"],
+            values["CroppedAreaLeftPixels"], values["CroppedAreaTopPixels"], values["FullPanoWidthPixels"],
+            values["FullPanoHeightPixels"])
+        add(name, jpeg_with_xmp(picture(128, 64), xmp_packet(EQUIRECT + crop, False)), "panorama",
+            "cropped area with " + problem, "is a 360° panorama: 128 × 64 pixels " + meta,
+            "the photo-sphere metadata's cropped area (%s) has %s%s" % (area, problem, fallback))
+    absurd = [("ProjectionType", "equirectangular"), ("FullPanoWidthPixels", "1e300"),
+              ("CroppedAreaLeftPixels", "99999999999999999999"), ("InitialViewHeadingDegrees", "NaN"),
+              ("InitialViewPitchDegrees", "-1e308"), ("InitialHorizontalFOVDegrees", "inf")]
+    add("absurd_values.jpg", jpeg_with_xmp(sphere, xmp_packet(absurd, True)), "panorama", "NaN, 1e300 and the like",
+        "is a 360° panorama: 64 × 32 pixels " + meta,
+        'GPano:FullPanoWidthPixels is "1e300", beyond any picture\'s size; it is ignored')
+    broken = xmp_packet(EQUIRECT, True)
+    broken = broken[:broken.index(b"</GPano:ProjectionType>")]
+    add("xmp_not_well_formed.jpg", jpeg_with_xmp(picture(64, 48), broken), "ordinary", "XMP cut off in an element",
+        "is not a 360° panorama: 64 × 48 pixels and no photo-sphere metadata",
+        "its XMP metadata is not well formed and is ignored")
+    add("header_65000_by_32500.jpg", with_size(sphere, 65000, 32500), "panorama",
+        "a few hundred bytes declaring 65000 × 32500 pixels",
+        "is a 360° panorama: 65000 × 32500 pixels, twice as wide as high, and no photo-sphere metadata")
+    small = ", too small to look around in (a panorama has at least 16 × 8 pixels)"
+    add("truncated_header.jpg", sphere[:scan_start(sphere) - 10], "refused", "cut inside its header",
+        "truncated_header.jpg: is a JPEG picture whose header cannot be read (Invalid JPEG file structure: "
+        "missing SOS marker)")
+    add("truncated_scan.jpg", sphere[:scan_start(sphere) + 40], "panorama", "cut inside its scan data",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata")
+    add("one_by_one.jpg", picture(1, 1), "ordinary", "1 × 1 pixels",
+        "is not a 360° panorama: 1 × 1 pixels" + small)
+    add("two_by_one.jpg", picture(2, 1), "ordinary", "2 × 1 pixels", "is not a 360° panorama: 2 × 1 pixels" + small)
+    add("three_by_one.png", picture(3, 1, kind="png"), "ordinary", "3 × 1 pixels",
+        "is not a 360° panorama: 3 × 1 pixels" + small)
+    add("sixteen_bit.png", png_with_xmp(picture(60, 40, kind="png", depth=16), xmp_packet(EQUIRECT, False)),
+        "panorama", "a 16-bit PNG with XMP", "is a 360° panorama: 60 × 40 pixels " + meta)
+    add("sixteen_bit.tif", picture(64, 32, kind="tiff", depth=16), "panorama", "a 16-bit TIFF",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata")
+    png = picture(64, 32, kind="png")
+    add("png_cut_short.png", png[:20], "refused", "a PNG cut inside IHDR",
+        "png_cut_short.png: is a PNG picture cut short or damaged before its size (no IHDR chunk)")
+    add("gif.jpg", b"GIF89a" + bytes(30), "refused", "a GIF image named .jpg",
+        "gif.jpg: is a GIF image; JPEG, PNG and TIFF images are read")
+    return cases
+
+
+def write_pictures(output, cases):
+    directory = os.path.join(output, "pictures")
+    if os.path.isdir(directory):
+        shutil.rmtree(directory)
+    os.makedirs(directory)
+    lines = ["# file\tprobe\twhy\tsentence\tfirst warning"]
+    for name, data, probe, why, sentence, warning in cases:
+        with open(os.path.join(directory, name), "wb") as file:
+            file.write(data)
+        if probe != "refused":
+            sentence = name + " " + sentence
+        lines.append("\t".join([name, probe, why, sentence, warning]))
+    with open(os.path.join(directory, "manifest.tsv"), "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+    print("wrote %d pictures to %s" % (len(cases), directory))
+
+
 def main():
     output = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "tests", "corpus")
     for program in ("cjpeg", "convert"):
@@ -239,6 +391,7 @@ def main():
     work = tempfile.mkdtemp(prefix="skylumen-corpus-")
     try:
         cases, seeds = build(work)
+        pictures = build_pictures()
     finally:
         shutil.rmtree(work)
 
@@ -275,6 +428,7 @@ def main():
         with open(os.path.join(seed_dir, name), "wb") as file:
             file.write(data)
     print("wrote %d panoramas to %s and %d JPEG seeds to %s" % (len(cases), hostile, len(seeds), seed_dir))
+    write_pictures(output, pictures)
 
 
 if __name__ == "__main__":

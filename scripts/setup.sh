@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config
 libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
-libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev
+libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev libexiv2-dev
 libfreetype-dev libfontconfig-dev fonts-dejavu-core
 libgtk-3-dev libinih-dev libx11-dev
 googletest libgtest-dev libbenchmark-dev

@@ -127,33 +127,50 @@ int defaultFaceSize(int equirectWidth) {
 }
 
 std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads,
-                                            const RowsDone& rowsDone) {
+                                            const RowsDone& rowsDone, const EquirectPlacement& placement) {
     std::atomic<int> finished{0};
     const int width = equirect.width, height = equirect.height;
     if (width < 2 || height < 1 || faceSize < 1) throw std::invalid_argument("empty image or face size");
+    SphereCoverage area = placement.coverage;
+    if (area.fullWidth <= 0 || area.fullHeight <= 0 || area.width <= 0 || area.height <= 0)
+        area = SphereCoverage{width, height, 0, 0, width, height};
     std::vector<TDecodedImage> faces(6);
     for (TDecodedImage& face : faces) {
         face.width = face.height = faceSize;
         face.pixels.assign(size_t(faceSize) * faceSize * 3, 0);
     }
-    const double toColumn = width / (2 * pi), toRow = height / pi;
+    // Picture pixels per full-panorama pixel, along each axis.
+    const double pictureX = double(width) / area.width, pictureY = double(height) / area.height;
+    const double toColumn = pictureX * area.fullWidth / (2 * pi), toRow = pictureY * area.fullHeight / pi;
     // A footprint wider than the image's full circle adds nothing but cost.
     const double widestX = std::max(1.0, width / 4.0), widestY = std::max(1.0, height / 4.0);
     const int halfTurn = width / 2;
+    // Where the picture goes all the way round, its edges meet and its top and bottom rows
+    // (when they are the poles) continue across them; elsewhere its edge pixels are repeated.
+    const bool allRound = area.width == area.fullWidth;
+    const bool overTop = allRound && area.top == 0;
+    const bool overBottom = allRound && area.top + area.height == area.fullHeight;
+    const double turns = placement.heading / 360.0;
     auto direct = [&](int i, int j) { return equirect.row(j) + size_t(i) * 3; };
-    // Beyond the top or bottom row the image continues on the far side of the pole; beyond the
-    // left or right edge it wraps around.
     auto elsewhere = [&](int i, int j) {
         if (j < 0) {
-            j = -1 - j;
-            i += halfTurn;
+            if (overTop) {
+                j = -1 - j;
+                i += halfTurn;
+            }
         } else if (j >= height) {
-            j = 2 * height - 1 - j;
-            i += halfTurn;
+            if (overBottom) {
+                j = 2 * height - 1 - j;
+                i += halfTurn;
+            }
         }
         j = std::clamp(j, 0, height - 1);
-        i %= width;
-        if (i < 0) i += width;
+        if (allRound) {
+            i %= width;
+            if (i < 0) i += width;
+        } else {
+            i = std::clamp(i, 0, width - 1);
+        }
         return equirect.row(j) + size_t(i) * 3;
     };
     parallelFor(6 * faceSize, threads, [&](int index) {
@@ -167,6 +184,13 @@ std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int f
             double horizontal2 = d.x * d.x + d.y * d.y, horizontal = std::sqrt(horizontal2);
             double length2 = horizontal2 + d.z * d.z;
             double azimuth = std::atan2(d.x, d.y), elevation = std::atan2(d.z, horizontal);
+            // Where the direction lies in the full panorama, in its pixels.
+            double around = azimuth / (2 * pi) + 0.5 + turns;
+            around -= std::floor(around);
+            double fullX = around * area.fullWidth, fullY = (0.5 - elevation / pi) * area.fullHeight;
+            bool uncovered = (!allRound && (fullX < area.left || fullX >= area.left + area.width)) ||
+                             (!overTop && fullY < area.top) || (!overBottom && fullY >= area.top + area.height);
+            if (uncovered) continue;  // the face's pixels start black
             // Derivatives of azimuth and elevation along a direction change e.
             double safe2 = std::max(horizontal2, 1e-24), safe = std::max(horizontal, 1e-12);
             auto azimuthChange = [&](TCADVec3 e) { return (d.y * e.x - d.x * e.y) / safe2; };
@@ -174,8 +198,8 @@ std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int f
                 return (horizontal2 * e.z - d.z * (d.x * e.x + d.y * e.y)) / (safe * length2);
             };
             Footprint f;
-            f.x = (azimuth / (2 * pi) + 0.5) * width;
-            f.y = (0.5 - elevation / pi) * height;
+            f.x = (fullX - area.left) * pictureX;
+            f.y = (fullY - area.top) * pictureY;
             f.scaleX = kernelScale(toColumn * azimuthChange(perX), toColumn * azimuthChange(perY), widestX);
             f.scaleY = kernelScale(toRow * elevationChange(perX), toRow * elevationChange(perY), widestY);
             taps.make(f);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 #include "images/decodedimage.h"
+#include "images/panoramapicture.h"
 
 // The face size `skl from-equirect` picks for an equirectangular image `width` pixels wide: the
 // power of two nearest to width / pi (nearest on a log scale), from 1 to 4096.
@@ -25,9 +26,21 @@ int defaultFaceSize(int equirectWidth);
 // done so far (rows are handed out in order: face 0's first, then face 1's, ...).
 using RowsDone = std::function<void(int rowsDone)>;
 
+// Where an equirectangular picture lies on the sphere, and where the face ahead looks.
+struct EquirectPlacement {
+    // The picture's rectangle in the full panorama; all zero: the picture is the whole sphere.
+    SphereCoverage coverage;
+    // Degrees clockwise from the full panorama's centre column: the direction the face ahead
+    // looks at (the cube stays level).
+    double heading = 0;
+};
+
 // The six faces, `faceSize` pixels square, in face order and laid out for the face table.
+// Directions the picture does not cover are black; the picture's own edges are kept sharp
+// there (filtered against their own pixels), and wrap around or cross a pole only where the
+// picture itself goes all the way round.
 std::vector<TDecodedImage> cubeFromEquirect(const TDecodedImage& equirect, int faceSize, int threads,
-                                            const RowsDone& rowsDone = {});
+                                            const RowsDone& rowsDone = {}, const EquirectPlacement& placement = {});
 
 // The equirectangular image `width` x width / 2 of six square faces of one size.
 TDecodedImage equirectFromCube(const std::vector<TDecodedImage>& faces, int width, int threads,

@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
+#include "images/panoramapicture.h"
 #include "images/pngimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
@@ -35,7 +36,7 @@ const char* const usageText =
     "       skl pack --from cross|strip IMAGE -o OUT.skl [--ahead F] [--quality Q]\n"
     "       skl unpack IN.skl -o DIR [--to faces|cubemap] [--ahead F]\n"
     "       skl unpack IN.skl --to cross|strip -o IMAGE [--ahead F] [--quality Q]\n"
-    "       skl info IN.skl\n"
+    "       skl info IN.skl|PICTURE\n"
     "       skl fix IN.skl -o OUT.skl\n"
     "       skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
     "       skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
@@ -89,7 +90,7 @@ const std::map<std::string, std::string>& commandHelp() {
          "PNG when its name ends in .png, otherwise JPEG at quality Q (1..100, default 92).\n" +
              layoutsHelp},
         {"info",
-         "usage: skl info IN.skl\n"
+         "usage: skl info IN.skl|PICTURE\n"
          "Prints the size table and, for each face, its JPEG size in pixels, colour space and whether\n"
          "it is progressive, then any problems one a line (sizes the file does not back, faces that do\n"
          "not decode, faces of different sizes, faces not square or not a power of two, bytes after\n"
@@ -97,7 +98,13 @@ const std::map<std::string, std::string>& commandHelp() {
          "When the faces are squares of one size it also measures how well they meet along the cube's\n"
          "twelve edges (the mean difference of the border pixels of the two faces, in 8-bit levels, at\n"
          "reduced scale) and warns of each edge that is far off, naming the two faces, with the turn,\n"
-         "mirror or swap of one face that makes every edge meet when there is one.\n"},
+         "mirror or swap of one face that makes every edge meet when there is one.\n"
+         "A JPEG, PNG or TIFF picture (known by its first bytes) is read without decoding its pixels:\n"
+         "info says why it is a 360° panorama (GPano:ProjectionType equirectangular in its photo-sphere\n"
+         "XMP metadata, or twice as wide as high without it), the part of the sphere it covers (the\n"
+         "GPano cropped area) and its start view (GPano:InitialView*, heading measured from\n"
+         "GPano:PoseHeadingDegrees), with a warning for each metadata value it cannot use. A picture\n"
+         "that is not a panorama is named in one sentence, with status 1.\n"},
         {"fix",
          "usage: skl fix IN.skl -o OUT.skl\n"
          "Writes the panorama with the fix that skl info names for faces that do not meet (a face\n"
@@ -107,7 +114,10 @@ const std::map<std::string, std::string>& commandHelp() {
         {"from-equirect",
          "usage: skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
          "Cuts an equirectangular panorama (width twice the height; the centre looks ahead, the top\n"
-         "row is the zenith) into the six faces of a panorama. IN is a JPEG, PNG (8 or 16 bits) or\n"
+         "row is the zenith) into the six faces of a panorama. Photo-sphere XMP metadata is honoured\n"
+         "as skl info reports it: a partial panorama (GPano cropped area) is placed where it lies on\n"
+         "the sphere, the rest black, and the face ahead looks at the initial view's heading. IN is a\n"
+         "JPEG, PNG (8 or 16 bits) or\n"
          "TIFF (8 or 16 bits, strips or tiles) image; 16-bit samples are rounded to 8 bits. N: face\n"
          "size, a power of two from 8 to 16384, the largest texture side the viewer shows (default:\n"
          "the power of two nearest to the width / pi, at most 4096); a size above width / pi, more\n"
@@ -153,6 +163,9 @@ constexpr int defaultQuality = 92;
 constexpr int smallestDemoSize = 8;
 constexpr int largestDemoSize = 8192;
 constexpr int largestJpegSide = 65500;
+// The most pixels from-equirect decodes (1.5 GiB of 8-bit RGB): a header may declare far more
+// than the file holds or the machine can take.
+constexpr long long largestConvertedPixels = 512LL << 20;
 // Smaller faces show nothing the viewer's screen could use; 8 matches the demo's smallest.
 constexpr int smallestFaceSide = 8;
 
@@ -383,6 +396,69 @@ int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
     return SklOk;
 }
 
+// "12.5°": degrees as the tool prints them.
+std::string degreesText(double degrees) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g°", std::fabs(degrees) < 5e-7 ? 0.0 : degrees);
+    return text;
+}
+
+// What skl info says about a picture that is a panorama: its file, why it is one, its projection,
+// the part of the sphere it covers and its start view, then any warning.
+std::string pictureReport(const std::string& path, const PanoramaPictureInfo& picture) {
+    static const char* const formats[] = {"JPEG", "PNG", "TIFF", "other"};
+    std::string text = path + ": a " + formats[int(picture.format)] + " picture of " +
+                       pictureSizeText(picture.width, picture.height) + " pixels, " +
+                       std::to_string(picture.bitsPerSample) + (picture.bitsPerSample == 1 ? " bit" : " bits") + " a sample\n";
+    text += "a 360° panorama: " + picture.reason + "\n";
+    text += "projection: equirectangular" +
+            std::string(picture.metadata.projectionType ? " (GPano:ProjectionType)" : " (from its shape)") + "\n";
+    const SphereCoverage& area = picture.coverage;
+    if (area.whole()) {
+        text += "covers: the whole sphere\n";
+    } else {
+        auto longitude = [&](double column) { return (column / area.fullWidth - 0.5) * 360; };
+        auto latitude = [&](double row) { return 90 - row / area.fullHeight * 180; };
+        text += "covers: longitudes " + degreesText(longitude(area.left)) + " to " +
+                degreesText(longitude(area.left + area.width)) + ", latitudes " + degreesText(latitude(area.top)) +
+                " to " + degreesText(latitude(area.top + area.height)) + " (" + pictureSizeText(area.width, area.height) +
+                " pixels at left " + std::to_string(area.left) + ", top " + std::to_string(area.top) +
+                " of a full panorama of " + pictureSizeText(area.fullWidth, area.fullHeight) +
+                " pixels); the rest is black\n";
+    }
+    const PictureStartView& view = picture.startView;
+    if (view.fromMetadata) {
+        text += "start view: heading " + degreesText(view.heading) + " (clockwise from the centre column), pitch " +
+                degreesText(view.pitch) +
+                (view.horizontalFov ? ", horizontal field of view " + degreesText(*view.horizontalFov) : "") +
+                " (GPano:InitialView)\n";
+    } else {
+        text += "start view: the picture's centre, level\n";
+    }
+    for (const std::string& warning : picture.warnings) text += "warning: " + warning + "\n";
+    return text;
+}
+
+// A file whose first bytes name a picture format (JPEG, PNG, TIFF, or one the tool names but does
+// not read), unless it is a panorama file whose size table happens to begin with the same bytes
+// (a face 0 of 2,771,273 bytes begins "II*", of 19,778 bytes "BM").
+bool isPictureFile(const std::string& bytes) {
+    if (imageFormatOf(bytes.substr(0, 16)).empty()) return false;
+    return !checkPanorama(bytes).viewable();
+}
+
+// The picture's probe; a picture that is not a panorama is refused with the reason.
+PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& bytes) {
+    PanoramaPictureInfo picture;
+    try {
+        picture = probePanoramaPictureBytes(bytes, path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+    if (!picture.isPanorama) throw BadInput(path + " is not a 360° panorama: " + picture.reason);
+    return picture;
+}
+
 int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 1) return usageError(errors, "info takes one panorama file");
     const std::string& path = parsed.positional.front();
@@ -391,6 +467,10 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
         bytes = readWholeFile(path);
     } catch (const std::exception& error) {
         throw BadInput(error.what());
+    }
+    if (isPictureFile(bytes)) {
+        out << pictureReport(path, panoramaPicture(path, bytes));
+        return SklOk;
     }
     PanoramaReport report = checkPanorama(bytes);
     if (report.viewable()) {
@@ -442,6 +522,12 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
+    PanoramaPictureInfo picture = panoramaPicture(path, bytes);
+    for (const std::string& warning : picture.warnings) errors << "skl: warning: " << path << ": " << warning << "\n";
+    if (double(picture.width) * picture.height > largestConvertedPixels)
+        throw BadInput(path + ": is " + pictureSizeText(picture.width, picture.height) +
+                       " pixels, more than the " + std::to_string(largestConvertedPixels >> 20) +
+                       " mebipixels a conversion decodes");
     TDecodedImage equirect;
     try {
         equirect = decodeImageBytes(bytes, path, largestJpegSide);
@@ -449,17 +535,22 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
         throw BadInput(error.what());
     }
     bytes = std::string();
-    if (std::abs(equirect.width - 2 * equirect.height) > 1)
-        throw BadInput(path + ": is " + std::to_string(equirect.width) + " x " + std::to_string(equirect.height) +
-                       " pixels; an equirectangular panorama is twice as wide as it is high");
-    if (size == 0) size = defaultFaceSize(equirect.width);
+    if (equirect.width != picture.width || equirect.height != picture.height)
+        throw BadInput(path + ": decodes to " + pictureSizeText(equirect.width, equirect.height) +
+                       " pixels, not the " + pictureSizeText(picture.width, picture.height) + " its header declares");
+    // The faces cover the whole sphere: a partial picture counts at the width of its full panorama.
+    EquirectPlacement placement;
+    placement.coverage = picture.coverage;
+    placement.heading = picture.startView.heading;
+    const double fullWidth = double(equirect.width) * picture.coverage.fullWidth / picture.coverage.width;
+    if (size == 0) size = defaultFaceSize(int(std::min(fullWidth, double(largestJpegSide) * 64)));
     // A face spans a quarter of the circle, so the source holds width / pi pixels across one.
-    const double held = equirect.width / 3.14159265358979323846;
+    const double held = fullWidth / 3.14159265358979323846;
     if (size > held)
         errors << "skl: warning: " << path << " holds about " << int(std::lround(held))
                << " pixels across a face (width / pi); faces of " << size << " pixels enlarge it and take longer\n";
     ConversionProgress progress(parsed.progress ? &errors : nullptr, "from-equirect", 6 * size);
-    std::vector<TDecodedImage> faces = cubeFromEquirect(equirect, size, hardwareThreads(), progress.rows());
+    std::vector<TDecodedImage> faces = cubeFromEquirect(equirect, size, hardwareThreads(), progress.rows(), placement);
     equirect = TDecodedImage();
     writeFileAtomically(parsed["-o"], panoramaBytes(encodeFaces(faces, quality, progress)));
     if (parsed.has("--png-faces")) writePngFaces(faces, parsed["--png-faces"], out);

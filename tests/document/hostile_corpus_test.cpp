@@ -14,6 +14,7 @@
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
 #include "document/simpleproject.h"
+#include "images/panoramapicture.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
@@ -114,6 +115,45 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
         }
         EXPECT_LE(filesInPrivateDir().size(), 6u);
     }
+}
+
+// Every hostile picture gets the probe its manifest names: a panorama or an ordinary picture
+// with the sentence that says why and its first warning, or a refusal with the error's sentence.
+TEST(HostilePictures, EveryPictureGetsTheProbeOfItsManifest) {
+    const fs::path directory = corpusDirectory.parent_path() / "pictures";
+    std::ifstream in(directory / "manifest.tsv");
+    std::string line;
+    int pictures = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string file, probe, why, sentence, warning;
+        std::getline(fields, file, '\t');
+        std::getline(fields, probe, '\t');
+        std::getline(fields, why, '\t');
+        std::getline(fields, sentence, '\t');
+        std::getline(fields, warning);
+        SCOPED_TRACE(file + " (" + why + ")");
+        ++pictures;
+        const std::string path = (directory / file).string();
+        if (probe == "refused") {
+            try {
+                probePanoramaPicture(path);
+                ADD_FAILURE() << "expected the error \"" << sentence << "\", got a picture";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()), (directory / sentence).string());
+            }
+            continue;
+        }
+        ASSERT_TRUE(probe == "panorama" || probe == "ordinary") << "unknown expectation " << probe;
+        PanoramaPictureInfo info;
+        ASSERT_NO_THROW(info = probePanoramaPicture(path));
+        EXPECT_EQ(info.isPanorama, probe == "panorama");
+        EXPECT_EQ(file + (info.isPanorama ? " is a 360° panorama: " : " is not a 360° panorama: ") + info.reason,
+                  sentence);
+        EXPECT_EQ(info.warnings.empty() ? std::string("-") : info.warnings.front(), warning);
+    }
+    EXPECT_GE(pictures, 20) << "manifest " << (directory / "manifest.tsv");
 }
 
 TEST(LoadLoop, TwoHundredLoadsKeepTexturesFaceFilesAndMemoryFlat) {

@@ -48,8 +48,9 @@ inline std::string png16(const std::vector<uint8_t>& pixels, int width, int heig
 }
 
 // A TIFF file of the RGB pixels with `bits` 8 or 16 per sample, in strips of 5 rows or in tiles of
-// 16 x 16 pixels.
-inline std::string tiff(const std::vector<uint8_t>& pixels, int width, int height, int bits, bool tiled) {
+// 16 x 16 pixels, with the XMP packet `xmp` (tag 700) when it is not empty.
+inline std::string tiff(const std::vector<uint8_t>& pixels, int width, int height, int bits, bool tiled,
+                        const std::string& xmp = "") {
     std::string path = testsupport::makeTempDir() + "/picture.tif";
     TIFF* out = TIFFOpen(path.c_str(), "w");
     if (!out) {
@@ -63,6 +64,7 @@ inline std::string tiff(const std::vector<uint8_t>& pixels, int width, int heigh
     TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (!xmp.empty()) TIFFSetField(out, TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.data());
     auto sample = [&](size_t i, std::vector<uint8_t>& into) {
         if (bits == 8) {
             into.push_back(pixels[i]);

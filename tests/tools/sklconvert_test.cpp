@@ -337,7 +337,7 @@ TEST(SklEquirectErrors, BadInputIsRefusedAndTheOldOutputKept) {
     };
     const Case cases[] = {
         {{"from-equirect", directory + "square.jpg", "-o", directory + "out.skl"}, 1,
-         directory + "square.jpg: is 64 x 64 pixels; an equirectangular panorama is twice as wide"},
+         "skl: " + directory + "square.jpg is not a 360° panorama: 64 × 64 pixels and no photo-sphere metadata\n"},
         {{"from-equirect", directory + "text.jpg", "-o", directory + "out.skl"}, 1,
          directory + "text.jpg: not a JPEG, PNG or TIFF image"},
         {{"from-equirect", directory + "missing.jpg", "-o", directory + "out.skl"}, 1, "missing.jpg: cannot open"},
