@@ -85,7 +85,7 @@ TorbMain::TorbMain()
     : platform::Form(resource().text(formName, "Caption", applicationTitle),
                      resource().number(formName, "ClientWidth", 829), resource().number(formName, "ClientHeight", 593)) {
     orbMain = this;
-    setToolCameraSource([] { return universe()->camera; });
+    makeToolManager([] { return universe()->camera; });
     drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
     exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
     faceFiltering = faceFilteringFromEnvironment();
