@@ -334,8 +334,10 @@ TEST_F(ControlBarTest, HeldTurnsFollowTheFieldOfView) {
         EXPECT_NEAR(expectedHeading, heading(), 1e-6) << "fov " << c.fov;
         EXPECT_NEAR(expectedElevation, std::asin(camera->direction.z), 1e-6) << "fov " << c.fov;
     }
-    // Outside panorama mode the field of view does not change the pace.
+    // Outside panorama mode (an object looked at from outside) the field of view does not change
+    // the pace.
     camera->reset();
+    camera->freeLook = camera->fovZoom = false;
     camera->fov = 25.0;
     glOwner()->tickPrevious = 1000;
     glOwner()->tickNow = 1100;
