@@ -1,7 +1,7 @@
 """Drags on the real viewer keep the point of the panorama they grabbed under the pointer: a table
 of drags at the fields of view 25, 90 and 120, from the centre, from 200 pixels off it and near the
 zenith. The panorama is made from an equirectangular picture with two round marks of colours no
-other part has; after each drag the mark's centre in a screenshot must be within a few pixels of
+other part has, round on the sphere; after each drag the mark's centre in a screenshot must be within a few pixels of
 where the pointer let go."""
 
 import math
@@ -25,20 +25,29 @@ CLOSE = 4.0
 
 def marked_panorama(folder):
     """A panorama with a red mark at heading 0 on the horizon and a green one at heading 0,
-    elevation 85, each about 1.8 degrees across, drawn into an equirectangular picture."""
+    elevation 85: round caps of the sphere 3.6 degrees across (so that their pictures are round
+    where the view looks at them), drawn into an equirectangular picture pixel by pixel."""
     width, height = 2048, 1024
-    per_degree = height / 180.0
-    radius = 10
-    green_y = height / 2 - MARK_ELEVATION * per_degree
+    radius = math.radians(1.8)
+    pixels = bytearray(bytes(GREY) * (width * height))
+    for colour, elevation in ((RED, 0.0), (GREEN, MARK_ELEVATION)):
+        centre = (0.0, math.cos(math.radians(elevation)), math.sin(math.radians(elevation)))
+        top = int((90.0 - elevation - 2.0) * height / 180.0)
+        for row in range(max(0, top), min(height, top + int(4.0 * height / 180.0) + 1)):
+            latitude = math.pi / 2 - (row + 0.5) * math.pi / height
+            for column in range(width):
+                longitude = (column + 0.5) * 2 * math.pi / width - math.pi
+                direction = (math.sin(longitude) * math.cos(latitude), math.cos(longitude) * math.cos(latitude),
+                             math.sin(latitude))
+                if sum(a * b for a, b in zip(direction, centre)) > math.cos(radius):
+                    offset = (row * width + column) * 3
+                    pixels[offset:offset + 3] = bytes(colour)
+    ppm = os.path.join(folder, "marks.ppm")
+    with open(ppm, "wb") as file:
+        file.write(b"P6 %d %d 255\n" % (width, height) + bytes(pixels))
     picture = os.path.join(folder, "marks.png")
-    harness.run(["convert", "-size", "%dx%d" % (width, height), "xc:rgb(%d,%d,%d)" % GREY,
-                 "-fill", "rgb(%d,%d,%d)" % RED,
-                 "-draw", "circle %d,%d %d,%d" % (width // 2, height // 2, width // 2 + radius, height // 2),
-                 "-fill", "rgb(%d,%d,%d)" % GREEN,
-                 # Round on the sphere: stretched along the parallel by 1 / cos(elevation).
-                 "-draw", "ellipse %d,%d %d,%d 0,360" % (width // 2, green_y,
-                                                         radius / math.cos(math.radians(MARK_ELEVATION)), radius),
-                 picture])
+    harness.run(["convert", ppm, picture])
+    os.remove(ppm)
     path = os.path.join(folder, "marks.skl")
     tool = os.path.join(harness.arguments().build_dir, "skl")
     harness.run([tool, "from-equirect", picture, "-o", path], timeout=120)
@@ -91,6 +100,8 @@ class DragTableTest(unittest.TestCase):
         status = self.viewer.wait_rest("the drag handled", input_at_least=before + 2)
         landed = self.mark(colour, end)
         miss = math.hypot(landed[0] - end[0], landed[1] - end[1])
+        print("fov %.0f, %s: the mark %.1f px from the pointer, heading %.2f, elevation %.2f"
+              % (status.fov, what, miss, status.heading, status.elevation), flush=True)
         self.assertLess(miss, CLOSE, "%s at fov %.1f: expected the mark under the pointer at %s, got (%.1f, %.1f)"
                         % (what, status.fov, end, landed[0], landed[1]))
         return status
