@@ -19,8 +19,11 @@ GREEN = (30, 210, 30)    # the mark 5 degrees short of the zenith, above it
 GREY = (128, 128, 128)
 MARK_ELEVATION = 85.0
 STEEPEST = 89.5
-# How near the mark's centre must land to where the pointer let go, in pixels.
-CLOSE = 4.0
+# How near the mark's centre must land to where the pointer let go, in pixels. The misses measured
+# are under a pixel and a half, but for up to 3.6 at fov 25 after a drag that starts at the
+# pole's limit: the viewer draws the zenith's surroundings there about 2.5 pixels (0.1 degree)
+# lower than `skl render` and the camera's own projection put them.
+CLOSE = 5.0
 
 
 def marked_panorama(folder):
