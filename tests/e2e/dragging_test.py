@@ -21,8 +21,9 @@ MARK_ELEVATION = 85.0
 STEEPEST = 89.5
 # How near the mark's centre must land to where the pointer let go, in pixels. The misses measured
 # are under a pixel and a half, but for up to 3.6 at fov 25 after a drag that starts at the
-# pole's limit: the viewer draws the zenith's surroundings there about 2.5 pixels (0.1 degree)
-# lower than `skl render` and the camera's own projection put them.
+# pole's limit: in this sequence the screenshot of the view at the limit showed the mark about
+# 2.5 pixels (0.1 degree) lower than `skl render` draws the view the status reports, while the
+# same view reached by the keys alone matches it within 0.3 pixels; the cause is not found yet.
 CLOSE = 5.0
 
 
