@@ -150,11 +150,12 @@ const char* const padButtons[] = {"down_but", "up_but", "left_but", "right_but",
 
 const char* moverShown() { return sharedGlobals()->arrowsShown ? "mover_but_hide" : "mover_but_show"; }
 
-// Camera motion of the held pad buttons; false when there is no camera to move.
+// Camera motion of the held pad buttons and keys; false when there is no camera to move. The
+// turn follows the field of view (camera->turnScale()), so that a narrow view can be aimed.
 bool turnCamera(double perSecondA, double perSecondB) {
     TCamera* camera = universe()->camera;
     if (!camera) return false;
-    const double seconds = glOwner()->elapsedSeconds();
+    const double seconds = glOwner()->elapsedSeconds() * camera->turnScale();
     camera->turn(float(perSecondA * seconds), float(perSecondB * seconds));
     return true;
 }

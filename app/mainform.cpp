@@ -68,7 +68,7 @@ TorbMain::TorbMain()
       opening([this] { redrawNeeded = true; }, [this] { renderFrame(); }),
       opener(opening, {[this](const std::string& caption) { setCaption(caption); }, [this] { requestRepaint(); }}) {
     orbMain = this;
-    setToolCameraSource([] { return universe()->camera; });
+    makeToolManager([] { return universe()->camera; });
     drawEveryTick = environmentFlag("SKYLUMEN_DRAW_EVERY_TICK");
     exitAfterFirstPanoramaFrame = environmentFlag("SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME");
     opener.faceFiltering = faceFilteringFromEnvironment();

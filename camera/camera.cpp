@@ -58,12 +58,39 @@ double TCamera::fieldOfView(bool smoothed) const {
     return fov;
 }
 
-double TCamera::turnPerPixel() const {
-    if (!freeLook || height <= 0) return 1.0;
-    // A turn of `a` moves the point looked at by a / 100 across the view at `distance`; the
-    // vertical field of view spans the viewport's height on that plane.
+double TCamera::turnScale() const {
+    if (!fovZoom) return 1.0;
+    return fieldOfView(true) / 90.0;
+}
+
+void TCamera::imagePoint(double x, double y, double fovDegrees, double& across, double& upward) const {
     const double degree = 3.14159265358979323846 / 180.0;
-    return 100.0 * distance * 2.0 * std::tan(fieldOfView(true) * degree / 2.0) / height;
+    const double half = std::tan(fovDegrees * degree / 2.0);
+    across = (2.0 * x / width - 1.0) * half * width / height;
+    upward = (1.0 - 2.0 * y / height) * half;
+}
+
+TDragHold TCamera::holdAt(double x, double y, bool drawn) const {
+    TDragHold hold;
+    if (width <= 0 || height <= 0) return hold;
+    TCADVec3 seen = drawn ? limitElevation(viewDirection, direction) : direction;
+    hold.followed = viewAnglesOf(seen);
+    double across, upward;
+    imagePoint(x, y, fieldOfView(drawn), across, upward);
+    hold.grabbed = rayThroughImage(hold.followed, across, upward);
+    return hold;
+}
+
+void TCamera::dragTo(TDragHold& hold, double x, double y) {
+    if (width <= 0 || height <= 0 || length(hold.grabbed) == 0.0) return;
+    const double degree = 3.14159265358979323846 / 180.0;
+    double across, upward;
+    imagePoint(x, y, fieldOfView(false), across, upward);
+    hold.followed = viewShowing(hold.grabbed, across, upward, hold.followed);
+    TViewAngles shown = viewLimitedAt(hold.followed, hold.grabbed, across, upward, steepestElevation * degree);
+    direction = viewForward(shown);
+    viewDirection = direction;
+    updateUp();
 }
 
 namespace {

@@ -2,7 +2,15 @@
 // projection and view set-up, and the motion operations of the input tools.
 #pragma once
 #include <optional>
+#include "camera/viewrays.h"
 #include "core/cadtypes.h"
+
+// What a drag holds: the direction of the panorama grabbed at the press, and the view the drag
+// follows to keep it under the pointer, which may pass a pole (the camera shows it limited).
+struct TDragHold {
+    TCADVec3 grabbed;
+    TViewAngles followed;
+};
 
 class TCamera {
 public:
@@ -17,10 +25,19 @@ public:
     void zoom(float step);
     void pan(float a, float b);
     double fieldOfView(bool smoothed) const;
-    // The amount of `turn` that moves the picture by one pixel at the centre of the view, so
-    // that a drag keeps the point of the panorama under the pointer: it follows the drawn
-    // field of view and the viewport's height. 1 outside panorama mode or before a viewport.
-    double turnPerPixel() const;
+    // How much a held key or pad button turns: in proportion to the drawn field of view, 1 at
+    // 90 degrees, so that the picture moves across the view at the same pace at every zoom.
+    // 1 outside panorama mode.
+    double turnScale() const;
+    // The point (x, y) of the viewport (pixels from its top left corner) on the image plane one
+    // unit ahead of the eye (camera/viewrays.h) at field of view `fovDegrees`.
+    void imagePoint(double x, double y, double fovDegrees, double& across, double& upward) const;
+    // Grabs the direction under the point (x, y) of the viewport: of the view drawn (what the
+    // pointer was pressed on) or of the view the camera is turning to.
+    TDragHold holdAt(double x, double y, bool drawn) const;
+    // Turns the view so that the held direction lies under (x, y), at the field of view the
+    // camera is zooming to, as far as the view's limit short of the poles allows.
+    void dragTo(TDragHold& hold, double x, double y);
     void updateUp();
     void setViewportSize(int w, int h);
     void applyView();

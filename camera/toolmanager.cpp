@@ -3,13 +3,15 @@
 #include "camera/toolmanager.h"
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <utility>
 #include "camera/toolarrow.h"
 #include "platform/inifile.h"
 #include "platform/shortcuttext.h"
 #include "platform/programpath.h"
 
-TToolManager::TToolManager() {
-    tools.push_back(new TToolArrow());
+TToolManager::TToolManager(CameraSource camera) {
+    tools.push_back(new TToolArrow(std::move(camera)));
     activeTool = tools[0];
     loadShortCuts();
 }
@@ -52,10 +54,19 @@ bool TToolManager::selectToolForShortCut(int value) {
     return false;
 }
 
+namespace {
+// Lives until the process ends or the next makeToolManager.
+std::unique_ptr<TToolManager> theToolManager;
+}  // namespace
+
 TToolManager* toolManager() {
-    // Lives until the process ends.
-    static TToolManager* manager = new TToolManager();
-    return manager;
+    if (!theToolManager) theToolManager = std::make_unique<TToolManager>();
+    return theToolManager.get();
+}
+
+TToolManager* makeToolManager(CameraSource camera) {
+    theToolManager = std::make_unique<TToolManager>(std::move(camera));
+    return theToolManager.get();
 }
 
 std::string shortCutsIniPath() {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 #include "camera/tool.h"
+#include "camera/toolarrow.h"
 
 class TToolManager {
 public:
-    TToolManager();
+    // The tools move the camera that `camera` names (none when it is empty).
+    explicit TToolManager(CameraSource camera = nullptr);
     ~TToolManager();
     TToolManager(const TToolManager&) = delete;
     TToolManager& operator=(const TToolManager&) = delete;
@@ -28,6 +30,10 @@ public:
     std::vector<int> shortCutValues;
 };
 
+// The viewer's tool manager: the one the last makeToolManager made, or, before any, one whose
+// tools have no camera to move.
 TToolManager* toolManager();
+// Makes the viewer's tool manager anew, its tools moving the camera that `camera` names.
+TToolManager* makeToolManager(CameraSource camera);
 // The INI file beside the program: its path with the extension replaced by ".INI".
 std::string shortCutsIniPath();

@@ -76,7 +76,7 @@ PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable&
                                  name, i);
         if (!table.backed[i]) {
             int64_t left = table.fileSize - table.offsets[i];
-            std::string end = left > 0 ? "after " + groupedNumber(left) : std::string("before it");
+            std::string end = left > 0 ? "after " + byteCount(left) + " of it" : std::string("before it");
             return PanoramaError(name + ": the size table promises " + byteCount(table.sizes[i]) + " for " +
                                      panoramaFaceLabel(i) + " but the file ends " + end,
                                  name, i);
@@ -85,15 +85,17 @@ PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable&
     return PanoramaError(name + ": the size table cannot be read", name, -1);
 }
 
+std::string faceRefusal(int face, const char* bytes, size_t size, const std::string& decoderMessage) {
+    std::string label = panoramaFaceLabel(face);
+    if (size == 0) return label + " is empty";
+    if (size < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return label + " is not a JPEG image (it starts with " + firstBytes(bytes, size) + ")";
+    return label + " cannot be decoded (" + decoderWords(decoderMessage) + ")";
+}
+
 PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
                                   const std::string& decoderMessage) {
-    const std::string& name = path;
-    std::string label = panoramaFaceLabel(face);
-    if (size == 0) return PanoramaError(name + ": " + label + " is empty", name, face);
-    if (size < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
-        return PanoramaError(name + ": " + label + " is not a JPEG image (it starts with " + firstBytes(bytes, size) + ")",
-                             name, face);
-    return PanoramaError(name + ": " + label + " cannot be decoded (" + decoderWords(decoderMessage) + ")", name, face);
+    return PanoramaError(path + ": " + faceRefusal(face, bytes, size, decoderMessage), path, face);
 }
 
 PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason) {

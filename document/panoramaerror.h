@@ -32,7 +32,10 @@ PanoramaError refusedPanoramaTable(const std::string& path, const PanoramaTable&
 
 // Face `face`, whose `size` bytes start with `bytes`, could not be made into a picture; the
 // decoder said `decoderMessage`. The sentence says what is wrong with the bytes when that is
-// plain from them (empty, not a JPEG image), else the decoder's own words.
+// plain from them (empty, not a JPEG image), else the decoder's own words. The viewer and `skl`
+// both say it so; faceRefusal is the sentence after the file's name:
+//   face 3 (left) is not a JPEG image (it starts with "th")
+std::string faceRefusal(int face, const char* bytes, size_t size, const std::string& decoderMessage);
 PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
                                   const std::string& decoderMessage);
 

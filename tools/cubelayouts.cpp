@@ -41,11 +41,14 @@ std::array<LayoutSquare, 6> cubemapSquares(CubemapAhead ahead) {
         {X, negated(Z), negated(Y)}, {negated(X), Z, negated(Y)}, {Y, X, Z},
         {negated(Y), X, negated(Z)}, {Z, X, negated(Y)},          {negated(Z), negated(X), negated(Y)},
     };
-    // The viewer's right, ahead and up as cube-map axes.
+    // The viewer's right, ahead and up as cube-map axes. Every choice is pz's frame turned about
+    // the vertical (Y), never reflected: a reflection would show every face mirrored. With +Z
+    // ahead and +Y up, +X is on the right, so the cube map's frame is a left-handed one as seen
+    // from the centre; turned half round, -Z ahead has -X on the right.
     TCADVec3 right, forward, up = Y;
     switch (ahead) {
     case CubemapAhead::PZ: right = X, forward = Z; break;
-    case CubemapAhead::NZ: right = X, forward = negated(Z); break;
+    case CubemapAhead::NZ: right = negated(X), forward = negated(Z); break;
     case CubemapAhead::PX: right = negated(Z), forward = X; break;
     case CubemapAhead::NX: right = Z, forward = negated(X); break;
     }

@@ -11,9 +11,11 @@
 //   `ahead` face is the viewer's start view:
 //     pz  +Z ahead, +X right (the faces are pictures seen from the centre, as in the horizontal
 //         cross of cube-map tools and in left-handed engines)
-//     nz  -Z ahead, +X right (as a right-handed engine looking down -z shows the cube map)
+//     nz  -Z ahead, -X right (pz turned half round: the forward face of engines that look down
+//         -z, whose left face is px)
 //     px  +X ahead, -Z right (pz turned a quarter to the right)
 //     nx  -X ahead, +Z right (pz turned a quarter to the left)
+//   Each is a turn about +Y of the pz frame, never a reflection, so no face comes out mirrored.
 // cross: one image of 4 x 3 squares, each upright as seen from the centre:
 //            [up]
 //     [left][ahead][right][behind]

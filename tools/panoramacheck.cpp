@@ -2,9 +2,11 @@
 // no negative size, every face inside the file) and JPEG decoder (every face decodable),
 // plus the facts the viewer needs but does not check (square faces of one power-of-two size).
 #include "tools/panoramacheck.h"
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include "core/panoramatable.h"
+#include "document/panoramaerror.h"
 
 namespace {
 
@@ -66,28 +68,35 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
     auto problem = [&](bool fatal, int face, std::string reason) {
         report.problems.push_back({fatal, face, std::move(reason)});
     };
+    // A face the viewer refuses is said in the viewer's own words.
+    auto refused = [&](int face, const std::string& image, const std::string& decoderMessage) {
+        report.problems.push_back({true, face, faceRefusal(face, image.data(), image.size(), decoderMessage), true});
+    };
     readSizeTable(bytes, report);
     int referenceFace = -1;
+    // The faces with a side that is not a power of two, said once for the panorama.
+    std::vector<int> unevenFaces;
+    std::vector<std::string> unevenSizes;
     for (int i = 0; i < faceCount; ++i) {
         FaceReport& face = report.faces[i];
         if (!face.backed) continue;
+        std::string image = bytes.substr(size_t(face.offset), size_t(face.declaredSize));
         if (face.declaredSize == 0) {
-            problem(true, i, "is empty (size 0), which is not a JPEG image");
+            refused(i, image, "");
             continue;
         }
-        std::string image = bytes.substr(size_t(face.offset), size_t(face.declaredSize));
         try {
             face.facts = readJpegFacts(image);
             face.hasFacts = true;
         } catch (const std::exception& error) {
-            problem(true, i, std::string("does not decode: ") + error.what());
+            refused(i, image, error.what());
             continue;
         }
         try {
             face.warnings = checkJpegDecodes(image, maxSide);
             face.decodes = true;
         } catch (const std::exception& error) {
-            problem(true, i, std::string("does not decode: ") + error.what());
+            refused(i, image, error.what());
             continue;
         }
         if (face.warnings > 0)
@@ -96,10 +105,11 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
                         "shows what the decoder recovers");
         const JpegFacts& facts = face.facts;
         if (facts.width != facts.height) problem(false, i, "is " + pixelSize(facts) + " pixels, not square");
-        if (!isPowerOfTwo(facts.width) || !isPowerOfTwo(facts.height))
-            problem(false, i,
-                    "is " + pixelSize(facts) +
-                        " pixels: a side is not a power of two, which drivers limited to OpenGL 1.1 cannot draw");
+        if (!isPowerOfTwo(facts.width) || !isPowerOfTwo(facts.height)) {
+            unevenFaces.push_back(i);
+            if (std::find(unevenSizes.begin(), unevenSizes.end(), pixelSize(facts)) == unevenSizes.end())
+                unevenSizes.push_back(pixelSize(facts));
+        }
         if (referenceFace < 0) {
             referenceFace = i;
         } else {
@@ -110,6 +120,22 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
                             pixelSize(reference) + ": the faces differ in size");
         }
     }
+    if (!unevenFaces.empty()) {
+        // "the faces are 1500 x 1500 pixels" when all are alike, else which faces are what.
+        std::string which;
+        if (unevenFaces.size() == size_t(faceCount)) {
+            which = "the faces are ";
+        } else {
+            which = unevenFaces.size() == 1 ? "face " : "faces ";
+            for (size_t k = 0; k < unevenFaces.size(); ++k)
+                which += (k == 0 ? "" : k + 1 == unevenFaces.size() ? " and " : ", ") + std::to_string(unevenFaces[k]);
+            which += unevenFaces.size() == 1 ? " is " : " are ";
+        }
+        std::string sizes;
+        for (size_t k = 0; k < unevenSizes.size(); ++k) sizes += (k == 0 ? "" : " or ") + unevenSizes[k];
+        problem(false, -1,
+                which + sizes + " pixels: a side is not a power of two, which drivers limited to OpenGL 1.1 cannot draw");
+    }
     if (report.trailingBytes > 0)
         problem(false, -1, std::to_string(report.trailingBytes) + " byte(s) after the last face, which are ignored");
     return report;
@@ -117,7 +143,7 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
 
 std::string problemLine(const std::string& name, const PanoramaProblem& problem) {
     std::string line = name + ": ";
-    if (problem.face >= 0) line += "face " + std::to_string(problem.face) + ": ";
+    if (problem.face >= 0 && !problem.namesFace) line += "face " + std::to_string(problem.face) + ": ";
     return line + problem.reason;
 }
 

@@ -23,7 +23,10 @@ struct FaceReport {
 struct PanoramaProblem {
     bool fatal;          // the viewer would not show the file
     int face;            // 0..5, or -1 for the file as a whole
-    std::string reason;  // without the file's name or the face number
+    std::string reason;  // without the file's name or, unless `namesFace`, the face number
+    // The reason is the viewer's sentence, which names the face itself ("face 3 (left) is not a
+    // JPEG image ..."), so the line is the file's name and the reason.
+    bool namesFace = false;
 };
 
 struct PanoramaReport {

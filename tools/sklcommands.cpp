@@ -11,6 +11,7 @@
 #include <map>
 #include "core/filebytes.h"
 #include "core/parallel.h"
+#include "document/panoramaerror.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/panoramapicture.h"
@@ -58,8 +59,9 @@ const std::map<std::string, std::string>& commandHelp() {
         "  cubemap  six files px nx py ny pz nz, the OpenGL cube map: each face and its s, t as the\n"
         "           OpenGL table gives them, the first row at t = 0, +Y up. --ahead names the face\n"
         "           of the start view: pz (default; +X right, the faces as pictures seen from the\n"
-        "           centre), nz (+X right, as a right-handed engine looking down -z shows them),\n"
-        "           px or nx (pz turned a quarter right or left).\n"
+        "           centre), nz (pz turned half round, -X right: engines that look down -z, px\n"
+        "           their left face), px or nx (pz turned a quarter right or left). Each turns\n"
+        "           the cube about the vertical; none mirrors it.\n"
         "  cross    one image of 4 x 3 squares, each upright as seen from the centre:\n"
         "                 +----+\n"
         "                 | up |\n"
@@ -586,7 +588,8 @@ int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& e
         try {
             faces[size_t(i)] = decodeJpegBytes(images[size_t(i)], largestFaceSide);
         } catch (const std::exception& error) {
-            throw BadInput(path + ": face " + std::to_string(i) + ": does not decode: " + error.what());
+            const std::string& bytes = images[size_t(i)];
+            throw BadInput(refusedPanoramaFace(path, i, bytes.data(), bytes.size(), error.what()).what());
         }
         int done = ++decoded;
         progress.update(0.2 * done / 6, done, "decoded");

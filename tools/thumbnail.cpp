@@ -7,6 +7,7 @@
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
 #include "core/parallel.h"
+#include "document/panoramaerror.h"
 #include "images/jpegdecoder.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
@@ -94,7 +95,8 @@ TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& pat
             else
                 checkJpegStarts(faces[size_t(face)], largestFaceSide);
         } catch (const std::exception& error) {
-            throw BadInput(path + ": face " + std::to_string(face) + ": does not decode: " + error.what());
+            const std::string& bytes = faces[size_t(face)];
+            throw BadInput(refusedPanoramaFace(path, face, bytes.data(), bytes.size(), error.what()).what());
         }
     });
     // The viewer stretches a face that is not square over the square side of the cube.

@@ -353,6 +353,48 @@ TEST_F(ControlBarTest, HeldRightArrowTurnsAboutFiveHundredPerSecondWhateverTheFr
     }
 }
 
+TEST_F(ControlBarTest, HeldTurnsFollowTheFieldOfView) {
+    // The pad's buttons and the arrow keys (which call the same handlers) turn in proportion to
+    // the field of view: at 90 degrees 500 units a second as ever, at 25 a good deal slower, so
+    // that the picture crosses the window at one pace at every zoom.
+    build(true);
+    TCamera* camera = universe()->camera;
+    ASSERT_NE(camera, nullptr);
+    struct Case {
+        double fov;
+        bool (*handler)(int, int);
+        double sideways, upwards;  // the handler's units a second at fov 90
+    } cases[] = {{90, onLookRight, 500, 0}, {25, onLookRight, 500, 0}, {120, onLookLeft, -500, 0},
+                 {25, onLookUp, 0, 500},    {90, onLookDown, 0, -500},  {120, onLookUp, 0, 500}};
+    for (const Case& c : cases) {
+        camera->reset();
+        camera->setViewpoint();
+        camera->fov = c.fov;  // this camera runs unsmoothed: the field is the drawn angle
+        ASSERT_EQ(camera->fieldOfView(true), c.fov);
+        glOwner()->tickPrevious = 1000;
+        glOwner()->tickNow = 1100;  // a 0.1-second frame
+        ASSERT_TRUE(c.handler(0, 0));
+        // turn(a, b) moves the point looked at by 0.01 a sideways and 0.01 b down, at distance 5.
+        const double scale = c.fov / 90.0;
+        const double expectedHeading = std::atan(0.01 * c.sideways * 0.1 * scale / camera->distance);
+        const double expectedElevation = std::atan(0.01 * c.upwards * 0.1 * scale / camera->distance);
+        EXPECT_NEAR(expectedHeading, heading(), 1e-6) << "fov " << c.fov;
+        EXPECT_NEAR(expectedElevation, std::asin(camera->direction.z), 1e-6) << "fov " << c.fov;
+    }
+    // Outside panorama mode (an object looked at from outside) the field of view does not change
+    // the pace.
+    camera->reset();
+    camera->freeLook = camera->fovZoom = false;
+    camera->fov = 25.0;
+    glOwner()->tickPrevious = 1000;
+    glOwner()->tickNow = 1100;
+    const double before = heading();
+    ASSERT_TRUE(onLookRight(0, 0));
+    EXPECT_NEAR(std::atan(0.01 * 500 * 0.1 / camera->distance), heading() - before, 1e-6);
+    camera->reset();
+    camera->setViewpoint();
+}
+
 TEST_F(ControlBarTest, PadHandlersMoveTheCameraOnlyWhenThereIsOne) {
     build(true);
     TCamera* camera = universe()->camera;

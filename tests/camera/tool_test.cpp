@@ -1,16 +1,17 @@
-// The arrow tool's routing of drags and the wheel to the scene root's camera, and the tool
-// manager with its shortcut texts read from the INI file beside the program.
+// The arrow tool's routing of drags and the wheel to the camera it was given, its drags that keep
+// the grabbed direction under the pointer, and the tool manager with its shortcut texts read from
+// the INI file beside the program.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
 #include "core/valueinertia.h"
-#include "document/universe.h"
 #include "platform/programpath.h"
 #include "tests/support/gl_test_context.h"
 
@@ -29,19 +30,20 @@ enum Motion { Rotate, Pan, Zoom };
            << ", " << got.position.z << ") distance " << got.distance;
 }
 
-// Puts a fresh camera (object mode: every motion changes it) into the scene root.
-TCamera* freshSceneCamera() {
-    TUniverse* root = universe();
-    delete root->camera;
-    root->camera = new TCamera();
-    return root->camera;
-}
-
 class ArrowTool : public ::testing::Test {
 protected:
-    void SetUp() override { setToolCameraSource([] { return universe()->camera; }); }
-    void TearDown() override { getInertia(); }
-    TToolArrow tool;
+    void SetUp() override { getInertia(); }
+    void TearDown() override { destroyInertia(); }
+
+    // Gives the tool a fresh camera (object mode: every motion changes it).
+    TCamera* freshSceneCamera() {
+        getInertia();  // the old camera's smoothed values go with it
+        camera = std::make_unique<TCamera>();
+        return camera.get();
+    }
+
+    std::unique_ptr<TCamera> camera;
+    TToolArrow tool{[this] { return camera.get(); }};
 };
 
 TEST_F(ArrowTool, DragRoutesByButtonsAndModifiers) {
@@ -97,22 +99,22 @@ TEST_F(ArrowTool, WheelZoomsTwoUnitsPerNotch) {
 }
 
 TEST_F(ArrowTool, InPanoramaModeTheDragKeepsThePointUnderThePointer) {
-    // A drag of n pixels at the centre of a viewport `height` high with vertical field of view
-    // `fov` brings the point that was n pixels off the centre to it: the view turns by
+    // A drag of n pixels that ends at the centre of a viewport `height` high with vertical field
+    // of view `fov` brings the point that was n pixels off the centre to it: the view turns by
     // atan(n * 2 tan(fov / 2) / height), whatever the field of view.
     const double pi = std::acos(-1.0);
     struct Case {
         double fov;
         int height, dx, dy;
     };
-    const Case cases[] = {{90, 600, 200, 0}, {25, 600, 200, 0}, {120, 593, 0, -150}, {60, 1080, -300, 40}};
+    const Case cases[] = {{90, 600, 200, 0}, {25, 600, 200, 0}, {120, 594, 0, -150}, {60, 1080, -300, 40}};
     for (const Case& c : cases) {
         TCamera* camera = freshSceneCamera();
         camera->setViewpoint();
         camera->fov = c.fov;
         TValueInertia::tickAll(1000.0);  // the drawn field of view lands on it
         camera->setViewportSize(800, c.height);
-        tool.drag(400, 300, c.dx, c.dy, 0, 1);
+        tool.drag(400, c.height / 2, c.dx, c.dy, 0, 1);
         const double unit = 2.0 * std::tan(c.fov * pi / 360.0) / c.height;
         // The picture follows the pointer: right and down drags turn the view left and up.
         const double expectedYaw = std::atan(-c.dx * unit) * 180.0 / pi;
@@ -124,14 +126,106 @@ TEST_F(ArrowTool, InPanoramaModeTheDragKeepsThePointUnderThePointer) {
     }
 }
 
-TEST_F(ArrowTool, NoCameraNoMotion) {
-    TUniverse* root = universe();
-    TCamera* kept = root->camera;
-    root->camera = nullptr;
-    tool.drag(0, 0, 5, 5, 0, 7);
-    tool.wheel(20);
-    root->camera = kept;
-    EXPECT_EQ(nullptr, root->project) << "the tool does not create anything";
+// Where `direction` shows in the camera's view (the one it turns to), in pixels of its viewport.
+void pixelOf(const TCamera& camera, const TCADVec3& direction, double& x, double& y) {
+    const TViewAngles view = viewAnglesOf(camera.direction);
+    const double ahead = dot(direction, viewForward(view));
+    const double half = std::tan(camera.fieldOfView(false) * std::acos(-1.0) / 360.0);
+    const double across = dot(direction, viewRight(view)) / ahead, upward = dot(direction, viewUp(view)) / ahead;
+    x = (across / (half * camera.width / camera.height) + 1.0) * camera.width / 2.0;
+    y = (1.0 - upward / half) * camera.height / 2.0;
+}
+
+TEST_F(ArrowTool, ADragFromThePressKeepsTheGrabbedDirectionUnderThePointer) {
+    // Pressed at (x0, y0), dragged in steps of a few pixels to (x1, y1): after every step the
+    // direction grabbed at the press shows within a pixel of the pointer.
+    struct Case {
+        double fov, elevation;
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {90, 0, 600, 300, 400, 300},  {120, 0, 600, 300, 400, 300}, {25, 0, 200, 300, 400, 300},
+        {90, 30, 400, 500, 700, 100}, {120, -40, 100, 350, 600, 250}, {25, 80, 450, 200, 380, 420},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fov " << c.fov << ", from (" << c.x0 << ", " << c.y0 << ") to (" << c.x1
+                                          << ", " << c.y1 << ") at elevation " << c.elevation);
+        TCamera* camera = freshSceneCamera();
+        camera->setViewpoint();
+        camera->turn(0.0f, float(-500.0 * std::tan(c.elevation * std::acos(-1.0) / 180.0)));
+        camera->fov = c.fov;
+        TValueInertia::tickAll(1000.0);
+        camera->setViewportSize(800, 600);
+        tool.leftDown(c.x0, c.y0);
+        const TDragHold held = camera->holdAt(c.x0, c.y0, true);
+        int x = c.x0, y = c.y0;
+        for (int step = 1; step <= 20; ++step) {
+            int nx = c.x0 + (c.x1 - c.x0) * step / 20, ny = c.y0 + (c.y1 - c.y0) * step / 20;
+            tool.drag(nx, ny, nx - x, ny - y, 0, 1);
+            x = nx, y = ny;
+            double gotX, gotY;
+            pixelOf(*camera, held.grabbed, gotX, gotY);
+            ASSERT_LT(std::hypot(gotX - x, gotY - y), 1.0)
+                << "step " << step << ": expected the grabbed direction at (" << x << ", " << y << "), got (" << gotX
+                << ", " << gotY << ")";
+        }
+    }
+}
+
+TEST_F(ArrowTool, SomethingElseTurningTheViewMidDragMakesItGrabAgain) {
+    TCamera* camera = freshSceneCamera();
+    camera->setViewpoint();
+    TValueInertia::tickAll(1000.0);
+    camera->setViewportSize(800, 600);
+    tool.leftDown(300, 300);
+    tool.drag(320, 300, 20, 0, 0, 1);
+    camera->turn(100.0f, 0.0f);  // a held key, say
+    const TDragHold regrabbed = camera->holdAt(320, 300, false);
+    tool.drag(340, 300, 20, 0, 0, 1);
+    double x, y;
+    pixelOf(*camera, regrabbed.grabbed, x, y);
+    EXPECT_NEAR(340.0, x, 1e-6) << "the direction under the pointer when the key turned the view";
+    EXPECT_NEAR(300.0, y, 1e-6);
+}
+
+TEST_F(ArrowTool, MiddleDragZoomsByAShareOfTheFieldOfView) {
+    // 1.5 % of the field of view a pixel at every zoom, as before at 90 degrees.
+    // Up (dy < 0) zooms in, down zooms out.
+    const std::pair<double, int> cases[] = {{25.0, 4}, {90.0, -4}, {90.0, 4}, {120.0, -4}};
+    for (auto [fov, dy] : cases) {
+        TCamera* camera = freshSceneCamera();
+        camera->setViewpoint();
+        camera->fov = fov;
+        TValueInertia::tickAll(1000.0);
+        tool.drag(0, 0, 0, dy, 0, 4);
+        EXPECT_NEAR(fov * (1.0 + dy * 0.015), camera->fov, 1e-4) << "fov " << fov << ", dy " << dy;
+    }
+}
+
+TEST_F(ArrowTool, TheSourceIsAskedAtEveryInputAndNoCameraMeansNoMotion) {
+    TCamera* current = nullptr;
+    int asked = 0;
+    TToolArrow asking{[&] {
+        ++asked;
+        return current;
+    }};
+    asking.leftDown(0, 0);
+    asking.drag(0, 0, 5, 5, 0, 7);
+    asking.wheel(20);
+    EXPECT_EQ(3, asked) << "one question per input";
+
+    // The scene root's next camera is the one the next input moves.
+    TCamera* camera = freshSceneCamera();
+    current = camera;
+    TCamera expected;
+    expected.rotate(-5.0f, -5.0f);
+    asking.drag(0, 0, 5, 5, 0, 1);
+    EXPECT_TRUE(sameState(expected, *camera));
+
+    TToolArrow empty{nullptr};
+    empty.leftDown(0, 0);
+    empty.drag(0, 0, 5, 5, 0, 7);
+    empty.wheel(20);
 }
 
 TEST(ToolManager, HoldsTheArrowToolActive) {
@@ -142,6 +236,19 @@ TEST(ToolManager, HoldsTheArrowToolActive) {
     EXPECT_EQ("Arrow", manager->activeTool->name());
     EXPECT_FALSE(manager->activeTool->queryC());
     EXPECT_EQ(1u, manager->shortCuts.size());
+}
+
+TEST(ToolManager, MadeWithACameraItsToolsMoveThatCamera) {
+    getInertia();
+    TCamera camera;
+    camera.setViewpoint();
+    TValueInertia::tickAll(1000.0);
+    TToolManager* manager = makeToolManager([&camera] { return &camera; });
+    EXPECT_EQ(manager, toolManager()) << "the one made is the viewer's";
+    manager->activeTool->wheel(20);
+    EXPECT_EQ(90.0 - double(5.4f), camera.fov) << "the active tool zooms the camera it was given";
+    makeToolManager(nullptr);
+    destroyInertia();
 }
 
 TEST(ToolManager, IniPathIsTheProgramPathWithIniExtension) {

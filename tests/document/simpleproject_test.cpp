@@ -156,13 +156,13 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
         {"negative size", tableThen(withSize(3, -5), sixImages), "bad.skl: the size table gives face 3 (left) a negative size (-5 bytes)"},
         {"last image runs past the end", tableThen(withSize(5, realSizes[5] + 1), sixImages),
          "bad.skl: the size table promises " + withCommas(realSizes[5] + 1) + " bytes for face 5 (down) but the file ends after " +
-             withCommas(realSizes[5])},
+             withCommas(realSizes[5]) + " bytes of it"},
         {"first image runs past the end", tableThen(withSize(0, 3000000), sixImages),
-         "bad.skl: the size table promises 3,000,000 bytes for face 0 (behind) but the file ends after " + imageBytes},
+         "bad.skl: the size table promises 3,000,000 bytes for face 0 (behind) but the file ends after " + imageBytes + " bytes of it"},
         {"sizes add up past 2^31", tableThen({big, big, 2, 0, 0, 0}, sixImages),
-         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes},
+         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes + " bytes of it"},
         {"six largest sizes", tableThen({big, big, big, big, big, big}, sixImages),
-         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes},
+         "bad.skl: the size table promises 2,147,483,647 bytes for face 0 (behind) but the file ends after " + imageBytes + " bytes of it"},
     };
     // The sentence the loader's error carries for `file`, or a note that it gave none.
     auto errorOf = [](SimpleProject& loader, const std::string& file) -> std::string {

@@ -156,16 +156,22 @@ TEST(SklInfo, ReportsEachKindOfProblemWithTheFileTheFaceAndTheReason) {
         {"negative size", withSize(goodFile, 2, -5), 1, "face 2: size -5 is negative"},
         {"size past the end", goodFile.substr(0, goodFile.size() - 1), 1,
          "face 5: size " + std::to_string(good.size()) + " is not backed by the file"},
-        {"empty face", replaced(1, ""), 1, "face 1: is empty (size 0), which is not a JPEG image"},
-        {"face that is not a JPEG", replaced(3, "GIF89a and so on"), 1, "face 3: does not decode: Not a JPEG file"},
+        // A face the viewer refuses, in the viewer's own sentence.
+        {"empty face", replaced(1, ""), 1, "face 1 (ahead) is empty"},
+        {"face that is not a JPEG", replaced(3, "GIF89a and so on"), 1,
+         "face 3 (left) is not a JPEG image (it starts with \"GI\")"},
         {"JPEG start then garbage", replaced(0, good.substr(0, 2) + std::string(100, 'x')), 1,
-         "face 0: does not decode:"},
+         "face 0 (behind) cannot be decoded ("},
         {"truncated face", replaced(4, truncated), 0, "face 4: decodes with"},
         {"faces of different sizes", replaced(2, jpegOf(solid(16, 16, {0, 0, 0}))), 0,
          "face 2: is 16 x 16 pixels, face 0 is 32 x 32: the faces differ in size"},
         {"face not square", replaced(4, jpegOf(solid(32, 16, {0, 0, 0}))), 0, "face 4: is 32 x 16 pixels, not square"},
         {"side not a power of two", panoramaOf(std::vector<std::string>(6, jpegOf(solid(24, 24, {9, 9, 9})))), 0,
-         "face 0: is 24 x 24 pixels: a side is not a power of two"},
+         "the faces are 24 x 24 pixels: a side is not a power of two, which drivers limited to OpenGL 1.1 cannot "
+         "draw (warning)"},
+        {"two sides not a power of two", panoramaOf({six[0], jpegOf(solid(24, 24, {9, 9, 9})), six[2], six[3],
+                                                     jpegOf(solid(24, 24, {9, 9, 9})), six[5]}), 0,
+         "faces 1 and 4 are 24 x 24 pixels: a side is not a power of two"},
         {"bytes after the last face", goodFile + "1234567", 0, "7 byte(s) after the last face, which are ignored"},
     };
     for (const Case& c : cases) {
@@ -176,6 +182,13 @@ TEST(SklInfo, ReportsEachKindOfProblemWithTheFileTheFaceAndTheReason) {
         EXPECT_EQ(run.status, c.status) << run.out << run.errors;
         std::string expected = c.line == "no problems" ? c.line : path + ": " + c.line;
         EXPECT_NE(run.out.find(expected), std::string::npos) << "expected \"" << expected << "\" in:\n" << run.out;
+        // Each problem is said once, for the panorama when it is every face's.
+        size_t first = run.out.find(expected);
+        EXPECT_EQ(run.out.find(expected, first + 1), std::string::npos) << "said twice:\n" << run.out;
+        size_t uneven = run.out.find("not a power of two");
+        if (uneven != std::string::npos) {
+            EXPECT_EQ(run.out.find("not a power of two", uneven + 1), std::string::npos) << "said twice:\n" << run.out;
+        }
         if (c.status == 1) {
             EXPECT_NE(run.errors.find("the viewer would not show"), std::string::npos) << run.errors;
         }
@@ -506,7 +519,9 @@ TEST(SklRender, ABrokenPanoramaIsRefusedNamingTheFace) {
     writeFile(directory + "broken.skl", panoramaOf(faces));
     ToolRun run = shell("'" + sklProgram() + "' render '" + directory + "broken.skl' -o '" + directory + "v.png'");
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find(directory + "broken.skl: face 4: does not decode"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(directory + "broken.skl: face 4 (up) is not a JPEG image (it starts with \"ga\")"),
+              std::string::npos)
+        << run.out;
     EXPECT_FALSE(fs::exists(directory + "v.png"));
 }
 

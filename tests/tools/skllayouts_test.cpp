@@ -72,7 +72,7 @@ struct AheadFrame {
 };
 const AheadFrame aheadFrames[] = {
     {CubemapAhead::PZ, "pz", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {CubemapAhead::NZ, "nz", {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {CubemapAhead::NZ, "nz", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {CubemapAhead::PX, "px", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     {CubemapAhead::NX, "nx", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
 };
@@ -350,6 +350,70 @@ TEST_F(SklLayouts, MarksShowInTheDirectionsOfTheOpenGLTable) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(view.row(8)[3 * 8 + k], colours[size_t(face)][size_t(k)], 30)
                     << "mark of " << cubemapFaceNames[face] << " at yaw " << yaw << " pitch " << pitch;
+        }
+    }
+}
+
+// Every cube-map face carries an "F" (no turn or mirror of it is another): seen in the viewer,
+// each face must read as the picture it is, never mirrored, whichever face --ahead names. The
+// turn of each --ahead is written out here: the yaw at which the viewer faces pz (pz 0, nz half
+// round, px a quarter left of it, nx a quarter right), and from there the OpenGL cube map's own
+// arrangement: px to the right, nx to the left, nz behind, py above and ny below, each upright
+// as a picture seen from the centre.
+TEST_F(SklLayouts, LettersOnTheFacesReadTheSameWayWhicheverFaceIsAhead) {
+    const int side = 64;
+    const std::array<std::array<uint8_t, 3>, 6> colours = {{{230, 20, 20}, {20, 200, 20}, {20, 20, 230},
+                                                            {220, 220, 20}, {20, 220, 220}, {220, 20, 220}}};
+    std::vector<TDecodedImage> letters;
+    for (int face = 0; face < 6; ++face) {
+        TDecodedImage image;
+        image.width = image.height = side;
+        image.pixels.assign(size_t(side) * side * 3, 110);
+        auto fill = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int k = 0; k < 3; ++k) image.row(y)[3 * x + k] = colours[size_t(face)][size_t(k)];
+        };
+        fill(16, 26, 10, 54);  // the stem
+        fill(16, 50, 10, 20);  // the top bar
+        fill(16, 42, 28, 37);  // the middle bar
+        letters.push_back(image);
+        writeFile(directory + cubemapFaceNames[face] + ".jpg", encodeJpeg(image.pixels, side, side, 95, true));
+    }
+    struct Ahead {
+        const char* name;
+        double pzYaw;
+    } aheads[] = {{"pz", 0}, {"nz", 180}, {"px", -90}, {"nx", 90}};
+    // px nx py ny pz nz: yaw from the view facing pz, and pitch.
+    const double faceViews[6][2] = {{90, 0}, {-90, 0}, {0, 90}, {0, -90}, {0, 0}, {180, 0}};
+    for (const Ahead& ahead : aheads) {
+        SCOPED_TRACE(std::string("--ahead ") + ahead.name);
+        std::vector<std::string> pack = {"pack", "--from", "cubemap"};
+        for (const char* name : cubemapFaceNames) pack.push_back(directory + name + ".jpg");
+        pack.insert(pack.end(), {"-o", directory + "letters.skl", "--ahead", ahead.name});
+        ToolRun packed = skl(pack);
+        ASSERT_EQ(packed.status, 0) << packed.errors;
+        for (int face = 0; face < 6; ++face) {
+            std::ostringstream command;
+            command << "'" << sklProgram() << "' render '" << directory << "letters.skl' -o '" << directory
+                    << "letter.png' --size " << side << "x" << side << " --fov 90 --yaw "
+                    << ahead.pzYaw + faceViews[face][0] << " --pitch " << faceViews[face][1];
+            ToolRun run = shell(command.str());
+            ASSERT_EQ(run.status, 0) << command.str() << "\n" << run.out;
+            const TDecodedImage view = readPng(directory + "letter.png");
+            // The orientation of the face's picture that the view shows best.
+            ImageTransform best = ImageTransform::None;
+            double bestDifference = 1e9, noneDifference = 0;
+            for (ImageTransform transform : allImageTransforms) {
+                double difference = meanDifference(view, transformImage(letters[size_t(face)], transform));
+                if (transform == ImageTransform::None) noneDifference = difference;
+                if (difference < bestDifference) bestDifference = difference, best = transform;
+            }
+            EXPECT_EQ(best, ImageTransform::None)
+                << cubemapFaceNames[face] << " at yaw " << ahead.pzYaw + faceViews[face][0] << ", pitch "
+                << faceViews[face][1] << ": expected the letter as drawn, got it as after \"" << transformAction(best)
+                << "\"";
+            EXPECT_LT(noneDifference, 12.0) << cubemapFaceNames[face] << ": the view is not that face";
         }
     }
 }

@@ -103,7 +103,7 @@ TEST(SklThumbnail, ResizeByAreaAveragesAndRepeatsTheNearestWhenEnlarging) {
 }
 
 struct CorpusEntry {
-    std::string file, expect, ahead;
+    std::string file, expect, ahead, why, message;
 };
 
 std::vector<CorpusEntry> corpus() {
@@ -117,6 +117,8 @@ std::vector<CorpusEntry> corpus() {
         std::getline(fields, entry.file, '\t');
         std::getline(fields, entry.expect, '\t');
         std::getline(fields, entry.ahead, '\t');
+        std::getline(fields, entry.why, '\t');
+        std::getline(fields, entry.message, '\t');
         entries.push_back(entry);
     }
     return entries;
@@ -144,6 +146,13 @@ TEST(SklThumbnail, HostileCorpusGivesTheFaceAheadOrStatusOneAndNoFile) {
             EXPECT_NE(run.errors.find(input), std::string::npos) << "expected the file named, got: " << run.errors;
             EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one message: " << run.errors;
             EXPECT_FALSE(fs::exists(output)) << "no thumbnail for a refused file";
+            // A face that is empty or no JPEG image is said in the viewer's sentence, word for
+            // word (the manifest names the file as the viewer was given it).
+            const std::string sentence = entry.message.substr(std::min(entry.message.size(), entry.file.size()));
+            const bool faceSentence = sentence.rfind(": face ", 0) == 0;
+            if (faceSentence && (sentence.find(" is empty") != std::string::npos ||
+                                 sentence.find(" is not a JPEG image") != std::string::npos))
+                EXPECT_EQ(run.errors, "skl: " + input + sentence + "\n");
         }
     }
     EXPECT_GE(refused, 15) << "the corpus's broken files";
