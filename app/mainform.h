@@ -9,9 +9,9 @@
 #include "document/panoramaprefetch.h"
 #include "materials/materialmanager.h"
 #include "platform/action.h"
-#include "platform/filedialog.h"
-#include "platform/form.h"
-#include "platform/timer.h"
+#include "platform/desktop/filedialog.h"
+#include "platform/desktop/form.h"
+#include "platform/desktop/timer.h"
 
 class SimpleProject;
 class TPaintablePanel;

@@ -13,7 +13,7 @@
 #include "core/widepath.h"
 #include "document/simpleproject.h"
 #include "document/universe.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/fatalerror.h"
 #include "sgui/sgui.h"
 

@@ -12,6 +12,7 @@ void setToolCameraSource(ToolCameraSource source);
 class TToolArrow : public ITool {
 public:
     std::string name() override { return "Arrow"; }
+    // queryC (camera/tool.h): the arrow tool answers no; nothing in the viewer asks yet.
     bool queryC() override { return false; }
     void drag(int x, int y, int dx, int dy, int modifiers, int buttons) override;
     void wheel(int step) override;

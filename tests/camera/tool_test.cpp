@@ -1,18 +1,19 @@
-// The arrow tool's routing of drags and the wheel to the scene root's camera, and the tool
+// The arrow tool's routing of drags and the wheel to the camera it is given, and the tool
 // manager with its shortcut texts read from the INI file beside the program.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
+#include "camera/camera.h"
 #include "camera/toolarrow.h"
 #include "camera/toolmanager.h"
 #include "core/valueinertia.h"
-#include "document/universe.h"
 #include "platform/programpath.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 
@@ -29,17 +30,24 @@ enum Motion { Rotate, Pan, Zoom };
            << ", " << got.position.z << ") distance " << got.distance;
 }
 
-// Puts a fresh camera (object mode: every motion changes it) into the scene root.
+// The camera the tools are given, and how often they asked for it.
+std::unique_ptr<TCamera> toolCameraForTests;
+int toolCameraRequests = 0;
+
+// Puts a fresh camera (object mode: every motion changes it) where the tools find theirs.
 TCamera* freshSceneCamera() {
-    TUniverse* root = universe();
-    delete root->camera;
-    root->camera = new TCamera();
-    return root->camera;
+    toolCameraForTests = std::make_unique<TCamera>();
+    return toolCameraForTests.get();
 }
 
 class ArrowTool : public ::testing::Test {
 protected:
-    void SetUp() override { setToolCameraSource([] { return universe()->camera; }); }
+    void SetUp() override {
+        setToolCameraSource([] {
+            ++toolCameraRequests;
+            return toolCameraForTests.get();
+        });
+    }
     void TearDown() override { getInertia(); }
     TToolArrow tool;
 };
@@ -125,13 +133,12 @@ TEST_F(ArrowTool, InPanoramaModeTheDragKeepsThePointUnderThePointer) {
 }
 
 TEST_F(ArrowTool, NoCameraNoMotion) {
-    TUniverse* root = universe();
-    TCamera* kept = root->camera;
-    root->camera = nullptr;
+    toolCameraForTests.reset();
+    toolCameraRequests = 0;
     tool.drag(0, 0, 5, 5, 0, 7);
     tool.wheel(20);
-    root->camera = kept;
-    EXPECT_EQ(nullptr, root->project) << "the tool does not create anything";
+    EXPECT_EQ(2, toolCameraRequests) << "expected the drag and the wheel each to ask for the camera";
+    EXPECT_EQ(nullptr, toolCameraForTests) << "the tool does not create a camera";
 }
 
 TEST(ToolManager, HoldsTheArrowToolActive) {
