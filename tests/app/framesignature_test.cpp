@@ -121,9 +121,11 @@ protected:
     }
 
     // Runs ticks 12 ms apart until overlay moves and smoothed values have come to rest and a
-    // frame is skipped; true when that happened within six seconds of the stepped clock.
+    // frame is skipped; true when that happened within 36 seconds of the stepped clock (a
+    // panorama's fade from black comes to rest after about 7), a bound that only keeps a fault
+    // from running for ever.
     bool settle() {
-        for (int tick = 0; tick < 500; ++tick) {
+        for (int tick = 0; tick < 3000; ++tick) {
             std::string before = window->drawnSignature;
             // A frame that draws updates the drawn signature even when it draws no sample.
             if (frameSamples() == 0 && !before.empty() && window->drawnSignature == before) return true;
@@ -202,7 +204,7 @@ TEST_F(SkippedFrameTest, AfterASecondAtRestTheFreedHeapGoesBackOnce) {
 
 TEST_F(SkippedFrameTest, TheFirstPanoramaFrameIsDrawnWithBaseLevelsThenTheChainsAreMadeAndDrawn) {
     std::string file = testsupport::makeTempDir() + "/chains.skl";
-    fixtures::writeFile(file, panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
+    fixtures::writeFile(file, fixtures::panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
     SimpleProject* project = universe()->currentProject();
     ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(file)));
     ASSERT_EQ(project->faces.size(), 6u);
