@@ -1,5 +1,6 @@
 // The command-line parser and the texts of --help and --version.
 #include "app/commandline.h"
+#include "skylumen_version.h"
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
@@ -56,4 +57,4 @@ std::string usageText(const std::string& program) {
            "on the window is opened.\n";
 }
 
-std::string versionText() { return "skylumen 2.0\n"; }
+std::string versionText() { return std::string("skylumen ") + SKYLUMEN_VERSION + "\n"; }

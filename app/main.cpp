@@ -9,7 +9,7 @@
 #include "app/sharedglobals.h"
 #include "app/statusreport.h"
 #include "document/simpleproject.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/fatalerror.h"
 #include "platform/floatingpoint.h"
 #include "platform/stopsignal.h"

@@ -10,9 +10,9 @@
 #include "app/viewkeys.h"
 #include "document/panoramaprefetch.h"
 #include "platform/action.h"
-#include "platform/filedialog.h"
-#include "platform/form.h"
-#include "platform/timer.h"
+#include "platform/desktop/filedialog.h"
+#include "platform/desktop/form.h"
+#include "platform/desktop/timer.h"
 
 class SimpleProject;
 class TPaintablePanel;

@@ -4,7 +4,7 @@
 #include "app/statusreport.h"
 #include "core/widepath.h"
 #include "document/simpleproject.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/keys.h"
 #include "sgui/sgui.h"
 

@@ -2,7 +2,7 @@
 // every paint to its OnPaint handler, where OpenGL draws the frame.
 #pragma once
 #include <functional>
-#include "platform/panel.h"
+#include "platform/desktop/panel.h"
 
 namespace platform { class Form; }
 

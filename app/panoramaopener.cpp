@@ -13,7 +13,7 @@
 #include "document/panoramaprefetch.h"
 #include "document/simpleproject.h"
 #include "document/universe.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "sgui/sgui.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "core/widepath.h"
 #include "document/universe.h"
 #include "gl/myopengl.h"
-#include "platform/application.h"
-#include "platform/glwindow.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/glwindow.h"
 #include "platform/tempdir.h"
 #include "sgui/sgui.h"
 

@@ -21,7 +21,7 @@
 #include "core/widepath.h"
 #include "document/universe.h"
 #include "materials/materialmanager.h"
-#include "platform/glwindow.h"
+#include "platform/desktop/glwindow.h"
 
 namespace {
 

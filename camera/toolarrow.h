@@ -12,6 +12,7 @@ class TToolArrow : public ITool {
 public:
     explicit TToolArrow(CameraSource camera);
     std::string name() override { return "Arrow"; }
+    // queryC (camera/tool.h): the arrow tool answers no; nothing in the viewer asks yet.
     bool queryC() override { return false; }
     // A left press grabs the direction of the panorama under the pointer.
     void leftDown(int x, int y) override;

@@ -135,6 +135,8 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // most two decoded faces wait beyond the one being uploaded, so no more than three faces'
     // pixels are held at once.
     std::string facePaths[faceCount];
+    // jjjN.jpg: the face files of the private temporary directory, face N's JPEG as the panorama
+    // holds it; the name is fixed because platform/tempdir.cpp removes exactly these on any exit.
     for (int i = 0; i < faceCount; ++i) facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
     TDecodedImage images[faceCount];
     // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.

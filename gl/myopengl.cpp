@@ -75,7 +75,7 @@ void TMyOpenGL::swap() {
 }
 
 void TMyOpenGL::startFrameClock() {
-    tickNow = platform::tickCount();
+    tickNow = clock ? clock() : platform::tickCount();
     inFrame = true;
     if (frameTick) frameTick();
 }

@@ -45,6 +45,9 @@ public:
     int pixelFormat = 0;                        // the platform's number of the format set, 0 before
     uint32_t tickNow = 0;
     uint32_t tickPrevious = 0;
+    // The millisecond clock startFrameClock reads: platform::tickCount, or one that a test
+    // steps by hand so that its frames are as far apart as it says without waiting.
+    uint32_t (*clock)() = nullptr;
     bool inFrame = false;
     PixelFormatRequest pixelFormatDescriptor;
     bool contextReady = false;

@@ -77,6 +77,7 @@ std::string privateTempDir() {
         throw std::runtime_error("Cannot create a temporary directory in " + parent + ": " + strerror(error));
     }
     for (int i = 0; i < knownFileCount; ++i) {
+        // jjjN.jpg: the face files the panorama loader (document/simpleproject.cpp) writes here.
         std::string file = std::string(directoryPath) + "/jjj" + std::to_string(i) + ".jpg";
         memcpy(knownFilePaths[i], file.c_str(), file.size() + 1);
     }

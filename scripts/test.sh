@@ -2,8 +2,10 @@
 # Sets everything up, builds, and runs every test, two at a time, each test that needs a display
 # on a virtual display of its own (see tests/CMakeLists.txt); then builds
 # the library and the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer
-# (in "$BUILD_DIR-asan") and runs the unit tests there. Any sanitizer report fails the run.
-# SKYLUMEN_SKIP_SANITIZE=1 leaves the second build out. Extra arguments go to both ctest runs.
+# (in "$BUILD_DIR-asan") and runs the unit tests there, and builds the tests of the code that
+# runs threads with ThreadSanitizer (in "$BUILD_DIR-tsan", only test_core and test_document) and
+# runs them. Any sanitizer report fails the run. SKYLUMEN_SKIP_SANITIZE=1 leaves both sanitizer
+# builds out. Extra arguments go to every ctest run.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -20,3 +22,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$SANITIZE_DIR" --output-on-failure -j2 -R '^unit_' "$@"
+
+# ThreadSanitizer: parallelFor, the loader's decoding threads, the decoding begun at start and the
+# decoding ahead. Races inside the system's OpenGL driver are not ours; tsan.supp names only those.
+THREAD_DIR="${BUILD_DIR}-tsan"
+cmake -S . -B "$THREAD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLUMEN_SANITIZE_THREAD=ON >/dev/null
+cmake --build "$THREAD_DIR" --target test_core test_document
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp:print_suppressions=0"
+ctest --test-dir "$THREAD_DIR" --output-on-failure -R '^threads_' "$@"

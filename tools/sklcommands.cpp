@@ -20,6 +20,7 @@
 #include "tools/cuberesample.h"
 #include "tools/cubelayouts.h"
 #include "tools/layoutfiles.h"
+#include "skylumen_version.h"
 #include "tools/seamcheck.h"
 #include "tools/demoscene.h"
 #include "core/paths.h"

@@ -1,5 +1,6 @@
 // The command-line parser as a table of argument lists and what they must give.
 #include "app/commandline.h"
+#include "skylumen_version.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,7 +58,7 @@ TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
     std::string usage = usageText("skylumen");
     for (const char* part : {"Usage: skylumen [PATH]", "--help", "--version", "Page Down", "Home"})
         EXPECT_NE(usage.find(part), std::string::npos) << "expected \"" << part << "\" in the usage, got:\n" << usage;
-    EXPECT_EQ(versionText(), "skylumen 2.0\n");
+    EXPECT_EQ(versionText(), std::string("skylumen ") + SKYLUMEN_VERSION + "\n");
 }
 
 }  // namespace

@@ -4,13 +4,24 @@
 #include <cmath>
 #include <numeric>
 #include "app/controlbar.h"
+#include "app/sharedglobals.h"
 #include "camera/camera.h"
 #include "document/universe.h"
 #include "tests/sgui/overlay_fixture.h"
+#include "tests/support/platform/desktop/window_gl_context.h"
 
 using namespace overlaytest;
 
 namespace {
+
+// The overlay's state and the viewer's flags that the bar reads, as a fresh process has them.
+void resetBarState() {
+    resetOverlayState();
+    TSharedGlobals* flags = sharedGlobals();
+    flags->arrowsShown = true;
+    flags->barShown = true;
+    flags->playing = false;
+}
 
 struct Rect {
     double x0, x1, y0, y1;
@@ -21,11 +32,11 @@ protected:
     void SetUp() override {
         // The program's other tests make main windows: the overlay draws on a window too.
         testsupport::ensureWindowGLContext();
-        resetOverlayState();
+        resetBarState();
         useSurface(800, 600);
         guiManager()->resize(800, 600);
     }
-    void TearDown() override { resetOverlayState(); }
+    void TearDown() override { resetBarState(); }
 
     static void build(bool panoramaAtStart, bool arrowsShown = true) {
         sharedGlobals()->barShown = !panoramaAtStart;
@@ -232,7 +243,7 @@ TEST_F(ControlBarTest, NearAnEdgeTheBarOpensMovedJustEnoughToStayInside) {
     for (const Case& c : cases) {
         SCOPED_TRACE("click at " + std::to_string(c.x) + ", " + std::to_string(c.y) +
                      (c.arrowsShown ? ", pad shown" : ", pad hidden"));
-        resetOverlayState();
+        resetBarState();
         useSurface(800, 600);
         guiManager()->resize(800, 600);
         build(true, c.arrowsShown);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

@@ -5,11 +5,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <chrono>
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 #include "app/framesignature.h"
 #include "app/mainform.h"
@@ -24,8 +22,8 @@
 #include "core/widepath.h"
 #include "tests/document/panorama_fixtures.h"
 #include "tests/app/main_window_fixture.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/heap_memory.h"
+#include "tests/support/platform/gl_test_context.h"
+#include "tests/support/core/heap_memory.h"
 
 namespace {
 
@@ -95,20 +93,32 @@ TEST(FrameSignature, ChangesWithEverythingTheFrameDrawsAndNothingElse) {
     destroyUniverse();
 }
 
+// The frame clock of these tests, stepped by hand: a tick is 12 ms of it, however long the
+// frame took on the machine.
+uint32_t steppedMilliseconds = 0;
+uint32_t steppedClock() { return steppedMilliseconds; }
+
 // The frame routine on the hidden main window of the test display.
 class SkippedFrameTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         if (HasFatalFailure()) return;
+        steppedMilliseconds = glOwner()->tickNow + 12;
+        glOwner()->clock = steppedClock;
         window->drawEveryTick = false;
         glGenQueries(1, &query);
         ASSERT_TRUE(settle()) << "the overlay never came to rest";
     }
-    void TearDown() override { glDeleteQueries(1, &query); }
+    void TearDown() override {
+        glDeleteQueries(1, &query);
+        glOwner()->clock = nullptr;
+    }
 
-    // Runs one frame; the number of samples it drew (0 when it drew nothing).
+    // Runs one frame 12 ms of the stepped clock after the last; the number of samples it drew
+    // (0 when it drew nothing).
     GLuint frameSamples() {
+        steppedMilliseconds += 12;
         glBeginQuery(GL_SAMPLES_PASSED, query);
         window->renderFrame();
         glEndQuery(GL_SAMPLES_PASSED);
@@ -118,13 +128,14 @@ protected:
     }
 
     // Runs ticks 12 ms apart until overlay moves and smoothed values have come to rest and a
-    // frame is skipped; true when that happened within a few seconds.
+    // frame is skipped; true when that happened within 36 seconds of the stepped clock (a
+    // panorama's fade from black comes to rest after about 7), a bound that only keeps a fault
+    // from running for ever.
     bool settle() {
-        for (int tick = 0; tick < 500; ++tick) {
+        for (int tick = 0; tick < 3000; ++tick) {
             std::string before = window->drawnSignature;
             // A frame that draws updates the drawn signature even when it draws no sample.
             if (frameSamples() == 0 && !before.empty() && window->drawnSignature == before) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(12));
         }
         return false;
     }
@@ -200,7 +211,7 @@ TEST_F(SkippedFrameTest, AfterASecondAtRestTheFreedHeapGoesBackOnce) {
 
 TEST_F(SkippedFrameTest, TheFirstPanoramaFrameIsDrawnWithBaseLevelsThenTheChainsAreMadeAndDrawn) {
     std::string file = testsupport::makeTempDir() + "/chains.skl";
-    fixtures::writeFile(file, panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
+    fixtures::writeFile(file, fixtures::panoramaBytes(fixtures::markedFaces(fixtures::faceColours)));
     SimpleProject* project = universe()->currentProject();
     ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(file)));
     ASSERT_EQ(project->faces.size(), 6u);

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 #include "app/mainform.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -14,11 +14,11 @@
 #include "camera/toolmanager.h"
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
-#include "platform/application.h"
-#include "platform/glwindow.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/glwindow.h"
 #include "sgui/sgui.h"
 #include "tests/app/main_window_fixture.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

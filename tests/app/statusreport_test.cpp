@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include "app/statusreport.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include "camera/camera.h"
 #include "core/valueinertia.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "camera/toolmanager.h"
 #include "core/valueinertia.h"
 #include "platform/programpath.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

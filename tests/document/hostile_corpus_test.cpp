@@ -18,7 +18,7 @@
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 #include "images/jpegencoder.h"
-#include "tools/panoramafile.h"
 
 namespace fixtures {
 
@@ -59,6 +58,17 @@ inline std::string tableThen(const std::vector<int32_t>& sizes, const std::strin
     for (int32_t size : sizes)
         for (int shift = 0; shift < 32; shift += 8) bytes += char((uint32_t(size) >> shift) & 0xFF);
     return bytes + body;
+}
+
+// A panorama file's bytes: the table of the six faces' sizes, then the faces back to back.
+inline std::string panoramaBytes(const std::vector<std::string>& faces) {
+    std::vector<int32_t> sizes;
+    std::string body;
+    for (const std::string& face : faces) {
+        sizes.push_back(int32_t(face.size()));
+        body += face;
+    }
+    return tableThen(sizes, body);
 }
 
 // Waits while `busy` holds, for a fact rather than a time: the background decoding runs only on

@@ -8,7 +8,7 @@
 #include "images/jpegdecoder.h"
 #include "tests/document/panorama_fixtures.h"
 #include "images/jpegencoder.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/test_images.h"
+#include "tests/support/platform/gl_test_context.h"
+#include "tests/support/images/test_images.h"
+#include "tests/support/gl/texture_state.h"
 
 namespace {
 

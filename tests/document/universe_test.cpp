@@ -15,7 +15,7 @@
 #include "platform/tempdir.h"
 #include "sgui/sgui.h"
 #include "tests/document/panorama_fixtures.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 #include "gl/glcapabilities.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include "gl/myopengl.h"
 #include "platform/ticks.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 TEST(MyOpenGL, ANewOwnerHasNoContextNoTicksAndNoFrame) {
     TMyOpenGL owner;

@@ -5,7 +5,7 @@
 #include "gl/myopengl.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

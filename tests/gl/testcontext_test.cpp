@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <vector>
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

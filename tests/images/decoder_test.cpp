@@ -10,10 +10,10 @@
 #include "images/decodedimage.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
-#include "tests/support/error_text.h"
+#include "tests/support/core/error_text.h"
 #include "images/pngimage.h"
-#include "tests/support/test_images.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/images/test_images.h"
+#include "tests/support/core/temp_dir.h"
 
 using namespace testimages;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "images/jpegdecoder.h"
-#include "tests/support/error_text.h"
+#include "tests/support/core/error_text.h"
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
 

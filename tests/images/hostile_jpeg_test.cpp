@@ -11,7 +11,7 @@
 #include <string>
 #include "core/filebytes.h"
 #include "images/jpegdecoder.h"
-#include "tests/support/error_text.h"
+#include "tests/support/core/error_text.h"
 
 namespace {
 

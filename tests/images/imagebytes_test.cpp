@@ -11,8 +11,8 @@
 #include "images/jpegdecoder.h"
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/image_files.h"
+#include "tests/support/core/temp_dir.h"
+#include "tests/support/images/image_files.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "images/jpegencoder.h"
 #include "images/panoramapicture.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/image_files.h"
-#include "tests/support/photo_sphere_files.h"
+#include "tests/support/core/temp_dir.h"
+#include "tests/support/images/image_files.h"
+#include "tests/support/images/photo_sphere_files.h"
 
 namespace {
 

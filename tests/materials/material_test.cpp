@@ -12,8 +12,9 @@
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
 #include "materials/materialmanager.h"
-#include "tests/support/test_images.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/images/test_images.h"
+#include "tests/support/gl/texture_state.h"
+#include "tests/support/platform/gl_test_context.h"
 
 using namespace testimages;
 

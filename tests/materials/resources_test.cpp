@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 #include "platform/resources.h"
-#include "tests/support/test_images.h"
+#include "tests/support/images/test_images.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "gl/glextensions.h"
 #include "materials/materialmanager.h"
 #include "platform/resources.h"
-#include "tests/support/test_images.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/images/test_images.h"
+#include "tests/support/gl/texture_state.h"
+#include "tests/support/platform/gl_test_context.h"
 
 using namespace testimages;
 

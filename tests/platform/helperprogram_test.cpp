@@ -1,14 +1,13 @@
 // Where the viewer finds its helper programs: beside itself (the build tree) or in the helper
 // folder of the installed tree, laid out here with the install directories the install rules
-// use; and the open dialog's error when the program is in neither place.
+// use.
 #include "platform/helperprogram.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include "platform/filedialog.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -74,21 +73,6 @@ TEST(HelperProgram, NoProgramOrNoNameFindsNothing) {
     EXPECT_EQ(platform::helperProgramPath(helperName, ""), "") << "expected nothing for an unknown own path";
     EXPECT_EQ(platform::helperProgramPath("", (prefix / "skylumen").string()), "")
         << "expected nothing for an empty program name";
-}
-
-// This test program lies where neither place holds the dialog program, so the open dialog
-// gives the error the viewer shows when its helper is missing.
-TEST(HelperProgram, TheOpenDialogSaysWhenItsProgramIsInNeitherPlace) {
-    ASSERT_EQ(platform::helperProgramPath(helperName), "")
-        << "this test needs a test program with no " << helperName << " beside it or in its helper folder";
-    platform::OpenDialog dialog;
-    std::string message = "no error";
-    try {
-        dialog.Execute();
-    } catch (const std::runtime_error& error) {
-        message = error.what();
-    }
-    EXPECT_EQ(message, std::string("Cannot show the file dialog: its program \"") + helperName + "\" cannot be run.");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/inifile.h"
 #include <gtest/gtest.h>
 #include <fstream>
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/memorypolicy.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include "tests/support/heap_memory.h"
+#include "tests/support/core/heap_memory.h"
 
 #ifdef __GLIBC__
 namespace {

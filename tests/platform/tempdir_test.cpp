@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include "tests/support/gl_feedback.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/gl/gl_feedback.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

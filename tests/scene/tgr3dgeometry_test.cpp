@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 #include "scene/tgr3dgeometry.h"
-#include "tests/support/gl_feedback.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/gl/gl_feedback.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace {
 

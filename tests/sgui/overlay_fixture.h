@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <vector>
-#include "app/sharedglobals.h"
 #include "gl/myopengl.h"
 #include "gl/viewparameters.h"
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
-#include "tests/support/gl_feedback.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/gl/gl_feedback.h"
+#include "tests/support/platform/gl_test_context.h"
 
 namespace overlaytest {
 
-// Puts the overlay-wide state back to what a fresh process has.
+// Puts the overlay-wide state back to what a fresh process has (the viewer's own flags, which
+// the overlay does not know, are the viewer's tests' to reset).
 inline void resetOverlayState() {
     destroyGuiManager();
     TSimpleGUIElement::backgroundName.clear();
@@ -24,10 +24,6 @@ inline void resetOverlayState() {
     TSimpleGUIElement::litBackgroundTexture = -1;
     TSimpleGUIElement::captionMaterial.reset();
     TSimpleGUIElement::scale = 1;
-    TSharedGlobals* flags = sharedGlobals();
-    flags->arrowsShown = true;
-    flags->barShown = true;
-    flags->playing = false;
 }
 
 // The GL viewport, the GL owner's surface and the view parameters all of one size.

@@ -14,7 +14,7 @@
 #include "document/simpleproject.h"
 #include "images/jpegencoder.h"
 #include "images/jpegdecoder.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 #include "tests/tools/sklrun.h"
 #include "tools/demoscene.h"
 #include "tools/panoramafile.h"

@@ -16,7 +16,7 @@
 #include "core/cubefaces.h"
 #include "images/jpegdecoder.h"
 #include "images/jpegencoder.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 #include "tests/tools/sklrun.h"
 #include "tools/cuberesample.h"
 #include "tools/demoscene.h"

@@ -13,12 +13,13 @@
 #include <sstream>
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/image_files.h"
+#include "tests/support/core/temp_dir.h"
+#include "tests/support/images/image_files.h"
 #include "tests/tools/sklrun.h"
 #include "tools/demoscene.h"
 #include "core/paths.h"
 #include "tools/progress.h"
+#include "skylumen_version.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST(SklUsageLine, UsageErrorsAreOneLinePointingToHelp) {
 TEST(SklUsageLine, VersionPrintsTheVersion) {
     ToolRun run = skl({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, std::string("skl ") + SKYLUMEN_TEST_VERSION + "\n");
+    EXPECT_EQ(run.out, std::string("skl ") + SKYLUMEN_VERSION + "\n");
     EXPECT_EQ(run.errors, "");
 }
 

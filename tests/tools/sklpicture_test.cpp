@@ -11,9 +11,9 @@
 #include <vector>
 #include "core/cubefaces.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/image_files.h"
-#include "tests/support/photo_sphere_files.h"
+#include "tests/support/platform/gl_test_context.h"
+#include "tests/support/images/image_files.h"
+#include "tests/support/images/photo_sphere_files.h"
 #include "tests/tools/sklrun.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/cubefaces.h"
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 #include "tests/tools/sklrun.h"
 #include "tools/panoramafile.h"
 #include "tools/thumbnail.h"

@@ -22,7 +22,7 @@
 #include "images/imagefile.h"
 #include "images/jpegencoder.h"
 #include "images/pngimage.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/platform/gl_test_context.h"
 #include "tests/tools/sklrun.h"
 #include "tools/panoramafile.h"
 #include "tools/viewrender.h"

@@ -1,5 +1,5 @@
 // Waiting on SDL's X connection with poll(2), and looking into its queues without reading.
-#include "platform/displayconnection.h"
+#include "platform/desktop/displayconnection.h"
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
 // Heap residency helpers for the tests of giving memory back.
-#include "tests/support/heap_memory.h"
+#include "tests/support/core/heap_memory.h"
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The viewer's OpenGL window on X: an opaque visual (24 bits at most, so a compositor never
 // blends the desktop through the frame) with the framebuffer asked for, chosen without leaving
 // a window behind.
-#include "platform/glwindow.h"
+#include "platform/desktop/glwindow.h"
 #include <gtest/gtest.h>
 #include <GL/gl.h>
 #include <cstdlib>

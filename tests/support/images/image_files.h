@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include "tests/support/gl_test_context.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 // The client-area panel: size tracking and the link to its form.
-#include "platform/panel.h"
-#include "platform/form.h"
+#include "platform/desktop/panel.h"
+#include "platform/desktop/form.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The SDL message loop: waits with SDL_WaitEventTimeout until the next event or the next due
 // timer, so that every handler, timers included, runs on this one thread.
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/keys.h"
 #include <SDL.h>
 #include <dlfcn.h>
@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/desktopscale.h"
-#include "platform/displayconnection.h"
+#include "platform/desktop/desktopscale.h"
+#include "platform/desktop/displayconnection.h"
 #include "platform/fatalerror.h"
-#include "platform/form.h"
-#include "platform/glwindow.h"
-#include "platform/messagebox.h"
+#include "platform/desktop/form.h"
+#include "platform/desktop/glwindow.h"
+#include "platform/desktop/messagebox.h"
 #include "platform/stopsignal.h"
-#include "platform/timer.h"
+#include "platform/desktop/timer.h"
 
 namespace platform {
 namespace {

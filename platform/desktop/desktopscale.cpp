@@ -1,6 +1,6 @@
 // Reading the desktop's scale from the environment and the X resources, and the rules that
 // pick one of them.
-#include "platform/desktopscale.h"
+#include "platform/desktop/desktopscale.h"
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cmath>

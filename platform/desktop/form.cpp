@@ -1,6 +1,6 @@
 // Forms on SDL windows: border styles and window states become the desktop's bordered,
 // sizeable, maximised and full-screen window states; SDL events become the form's events.
-#include "platform/form.h"
+#include "platform/desktop/form.h"
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include "platform/action.h"
-#include "platform/application.h"
-#include "platform/desktopscale.h"
-#include "platform/glwindow.h"
-#include "platform/panel.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/desktopscale.h"
+#include "platform/desktop/glwindow.h"
+#include "platform/desktop/panel.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // The registry of timers and their firing; there are no timer threads, the message loop asks
 // when the next one is due and fires those whose time has come.
-#include "platform/timer.h"
+#include "platform/desktop/timer.h"
 #include <algorithm>
 #include <exception>
 #include <vector>

@@ -1,7 +1,7 @@
 // Image fixtures for the image, material and tool tests: JPEG files written with libjpeg's compressor,
-// PNG bytes written with libpng, and small pixel helpers.
+// PNG bytes written with libpng, and small pixel helpers (the texture state the tests read is in
+// tests/support/gl/texture_state.h).
 #pragma once
-#include <GL/gl.h>
 #include <png.h>
 #include <cstdint>
 #include <cstdio>
@@ -132,38 +132,6 @@ inline DecodedPng decodePngRgba(const unsigned char* data, size_t size) {
     result.height = int(image.height);
     result.rgba = std::move(pixels);
     return result;
-}
-
-// The level-0 image of the bound 2D texture, rows as OpenGL stores them (first row first).
-inline std::vector<unsigned char> boundTextureImage(GLenum format, int* width = nullptr, int* height = nullptr) {
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    if (width) *width = w;
-    if (height) *height = h;
-    size_t depth = format == GL_RGBA ? 4 : 3;
-    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * depth);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-inline GLint texParameter(GLenum name) {
-    GLint value = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    return value;
-}
-
-inline GLint levelParameter(int level, GLenum name) {
-    GLint value = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
-    return value;
-}
-
-inline GLint integerState(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
 }
 
 }  // namespace testimages

@@ -1,5 +1,5 @@
 // The desktop's scale from the override, GDK_SCALE and the X resource Xft.dpi, as a table.
-#include "platform/desktopscale.h"
+#include "platform/desktop/desktopscale.h"
 #include <gtest/gtest.h>
 
 namespace {

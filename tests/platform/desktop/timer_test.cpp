@@ -2,7 +2,7 @@
 // loop, counted on a clock the test controls.
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include "platform/timer.h"
+#include "platform/desktop/timer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Feedback-mode capture and the parsing of its buffer.
-#include "tests/support/gl_feedback.h"
+#include "tests/support/gl/gl_feedback.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 

@@ -20,7 +20,7 @@ public:
 
     // The application title: the title of error boxes.
     std::string Title;
-    // The desktop's scale (platform/desktopscale.h), read by initialize(): forms open at their
+    // The desktop's scale (platform/desktop/desktopscale.h), read by initialize(): forms open at their
     // design size times this, and the overlay is drawn at it. 1 until then.
     double Scale = 1;
     void setMainForm(Form* form) { mainForm = form; }

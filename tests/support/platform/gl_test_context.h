@@ -1,24 +1,23 @@
 // A real OpenGL context for unit tests, in the viewer's pixel format, made once per test
 // program and kept current. Tests that need only OpenGL draw on a headless context (Mesa's
 // surfaceless EGL platform) into a framebuffer object, so they need no display; test programs
-// that also make windows draw on a hidden window of the test display instead, since a thread
-// can have a current context of only one window-system interface.
+// that also make windows link tests/support/platform/desktop/window_gl_context.cpp and draw on
+// a hidden window of the test display instead, since a thread can have a current context of
+// only one window-system interface.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/core/temp_dir.h"
 
 namespace testsupport {
 
 // Makes (once) and keeps current a headless 256 x 256 context drawing into a framebuffer object.
-// Where no headless context can be made it falls back to the hidden window of
-// ensureWindowGLContext. Fails the calling test with the reasons when neither can be made.
+// Where no headless context can be made it falls back to the hidden window's context when the
+// test program links one (see WindowContext). Fails the calling test with the reasons when
+// neither can be made.
 void ensureGLContext();
-
-// Makes (once) and makes current a hidden 256 x 256 GL window on the test display; for test
-// programs that make other windows too. Fails the calling test with the reason when no display
-// or context is available, or when the program already draws on the headless context.
-void ensureWindowGLContext();
 
 // Whether the context of ensureGLContext is the headless one (false before it is made).
 bool usesHeadlessContext();
@@ -31,7 +30,13 @@ void resizeGLContext(int width, int height);
 // else the back buffer), rows bottom-up as OpenGL returns them.
 std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 
-// A fresh private temporary directory, removed when the test program ends.
-std::string makeTempDir();
+// The hidden window's context, handed in by the desktop half of the support
+// (window_gl_context.cpp) when a test program links it: this half knows no windows.
+struct WindowContext {
+    std::function<bool()> made;                 // whether it is made and current
+    std::function<void()> make;                 // makes it (failing the test when it cannot)
+    std::function<void(int, int)> resize;       // gives its drawable a new size
+};
+void setWindowContext(WindowContext context);
 
 }  // namespace testsupport

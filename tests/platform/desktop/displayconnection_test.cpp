@@ -1,10 +1,10 @@
 // Waiting on the display connection: a quiet connection times out, the server's answer to a
 // request is either queued or ends the wait, and what SDL has read counts as queued.
-#include "platform/displayconnection.h"
+#include "platform/desktop/displayconnection.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "platform/fatalerror.h"
-#include "platform/glwindow.h"
+#include "platform/desktop/glwindow.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include "platform/filedialog.h"
+#include "platform/desktop/filedialog.h"
 #include "platform/tempdir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // ends with 0, ends with 1 when cancelled, and with another status and a message on its
 // standard error when it cannot show a dialog. The viewer waits for it, as for a modal dialog,
 // and keeps its own window painted meanwhile (the caller's WhileWaiting).
-#include "platform/filedialog.h"
+#include "platform/desktop/filedialog.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

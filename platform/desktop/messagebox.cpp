@@ -1,10 +1,10 @@
 // The error box through the dialog program (platform/filedialog.cpp), so that it has the same
 // toolkit, fonts and Unicode text as the open dialog.
-#include "platform/messagebox.h"
+#include "platform/desktop/messagebox.h"
 #include <cstdio>
 #include <exception>
-#include "platform/filedialog.h"
-#include "platform/glwindow.h"
+#include "platform/desktop/filedialog.h"
+#include "platform/desktop/glwindow.h"
 
 namespace platform {
 

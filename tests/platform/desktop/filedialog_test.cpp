@@ -1,7 +1,8 @@
 // The dialog program's side in the viewer: how it runs the program for the open dialog and the
 // error box and reads its answer (stand-in programs written by the test give each kind of
-// answer), and the real program's failure when no display can be opened.
-#include "platform/filedialog.h"
+// answer), the real program's failure when no display can be opened, and the error when the
+// program is in none of the places the viewer looks.
+#include "platform/desktop/filedialog.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include "tests/support/gl_test_context.h"
+#include "platform/helperprogram.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 
@@ -231,6 +233,22 @@ TEST(ErrorBox, TheDialogProgramSaysWhenTheDisplayCannotBeOpened) {
         message = error.what();
     }
     EXPECT_EQ(message, "Cannot show the error box: the display cannot be opened.");
+}
+
+// This test program lies where neither place holds the dialog program, so the open dialog
+// gives the error the viewer shows when its helper is missing.
+TEST(HelperProgram, TheOpenDialogSaysWhenItsProgramIsInNeitherPlace) {
+    const std::string helperName = "skylumen-open-dialog";
+    ASSERT_EQ(platform::helperProgramPath(helperName), "")
+        << "this test needs a test program with no " << helperName << " beside it or in its helper folder";
+    platform::OpenDialog dialog;
+    std::string message = "no error";
+    try {
+        dialog.Execute();
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "Cannot show the file dialog: its program \"" + helperName + "\" cannot be run.");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SDL2 windows with an OpenGL compatibility context, and the choice of an opaque X visual.
-#include "platform/glwindow.h"
+#include "platform/desktop/glwindow.h"
 #include <GL/glx.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
