@@ -17,6 +17,7 @@
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
 #include "document/universe.h"
+#include "images/pngimage.h"
 #include "tests/document/panorama_fixtures.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/test_images.h"
@@ -180,6 +181,21 @@ TEST_F(PicturePanoramaTest, EachMarkLandsInItsDirection) {
     EXPECT_EQ(project()->picture->width, 1024);
     EXPECT_EQ(project()->reducedScaleNote(), "");
     expectMarksInTheirDirections("1024 x 512 picture");
+}
+
+TEST_F(PicturePanoramaTest, APngPictureShowsTheSame) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            Rgb colour = markedSphere(((x + 0.5) / 1024 - 0.5) * 360.0, (0.5 - (y + 0.5) / 512) * 180.0);
+            pixels.insert(pixels.end(), {uint8_t(colour.red), uint8_t(colour.green), uint8_t(colour.blue)});
+        }
+    std::string png = directory + "marked.png";
+    fixtures::writeFile(png, encodePng(pixels, 1024, 512, 3));
+    load(png);
+    ASSERT_TRUE(project()->picture);
+    EXPECT_EQ(project()->picture->width, 1024);
+    expectMarksInTheirDirections("PNG picture");
 }
 
 TEST_F(PicturePanoramaTest, TurningRightShowsWhatLiesRightInThePicture) {
