@@ -151,13 +151,21 @@ protected:
         marked = directory + "marked.jpg";
         writeEquirect(marked, 1024, 512, markedSphere);
         destroyUniverse();
+        // Textures other tests left cached (with chains awaited) are theirs.
+        materialManager().releaseTextures();
     }
     void TearDown() override {
         destroyUniverse();
         unsetenv("SKYLUMEN_TEXTURE_BUDGET_MB");
     }
     SimpleProject* project() { return universe()->currentProject(); }
-    void load(const std::string& path) { ASSERT_NO_THROW(project()->loadPanorama(wideFromUtf8(path))) << path; }
+    void load(const std::string& path) {
+        // Errors other tests left in the context are theirs.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        ASSERT_NO_THROW(project()->loadPanorama(wideFromUtf8(path))) << path;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "OpenGL reported an error while loading " << path;
+    }
     // Shows a picture loaded directly (with a coverage or a largest side of the test's choice).
     void show(std::unique_ptr<PicturePanorama> picture) {
         project()->clearFaces();
