@@ -13,6 +13,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -86,6 +87,16 @@ TDecodedImage averagedDown(const TDecodedImage& image, int denominator) {
         }
     }
     return result;
+}
+
+// Room for width x height RGB pixels, not cleared; a picture too large for the memory left is
+// refused with a sentence instead of std::bad_alloc.
+std::unique_ptr<unsigned char[]> allocateRows(int width, int height) {
+    unsigned char* rows = new (std::nothrow) unsigned char[size_t(width) * size_t(height) * 3];
+    if (!rows)
+        throw std::runtime_error("there is no memory for its " + std::to_string(width) + " × " +
+                                 std::to_string(height) + " pixels");
+    return std::unique_ptr<unsigned char[]>(rows);
 }
 
 std::string sizeText(long long width, long long height) {
@@ -296,14 +307,16 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
     // before the full one, and is shown meanwhile.
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<unsigned char> pixels;
+    // Left uninitialised: the decoder writes every byte, and clearing a picture of tens of
+    // megapixels first would cost the decoding thread a pass over all of it.
+    std::unique_ptr<unsigned char[]> pixels;
     std::atomic<int> rowsDecoded{0};
     std::atomic<bool> stop{false};
     bool fullDone = false, coarseDone = false;
     std::exception_ptr fullFailure, coarseFailure;
     const bool withCoarse = loading.showCoarse && (long long)fileWidth * fileHeight > loading.coarseAbovePixels &&
                             scaleDenominator < coarseDenominator;
-    std::vector<unsigned char> coarsePixels;
+    std::unique_ptr<unsigned char[]> coarsePixels;
     int coarseWidth = 0, coarseHeight = 0;
 
     auto stopIfAsked = [&](int) {
@@ -317,8 +330,8 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                     if (decodedWidth != width || decodedHeight != height)
                         throw std::runtime_error("it decodes to " + sizeText(decodedWidth, decodedHeight) +
                                                  ", not the " + sizeText(width, height) + " its header gives");
-                    pixels.resize(size_t(width) * size_t(height) * 3);
-                    return pixels.data();
+                    pixels = allocateRows(width, height);
+                    return pixels.get();
                 },
                 [&](int rows) {
                     stopIfAsked(rows);
@@ -342,8 +355,8 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                     [&](int decodedWidth, int decodedHeight) {
                         coarseWidth = decodedWidth;
                         coarseHeight = decodedHeight;
-                        coarsePixels.resize(size_t(decodedWidth) * size_t(decodedHeight) * 3);
-                        return coarsePixels.data();
+                        coarsePixels = allocateRows(decodedWidth, decodedHeight);
+                        return coarsePixels.get();
                     },
                     stopIfAsked);
             } catch (...) {
@@ -407,15 +420,15 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                 view->width = coarseWidth;
                 view->height = coarseHeight;
                 makeTextures(*view);
-                view->uploadRows(coarsePixels.data(), 0, coarseHeight);
-                std::vector<unsigned char>().swap(coarsePixels);
+                view->uploadRows(coarsePixels.get(), 0, coarseHeight);
+                coarsePixels.reset();
                 loading.showCoarse(std::move(view));
                 // The window's turn at once, so that a frame shows the coarse view.
                 if (loading.answer) loading.answer(double(uploaded) / height);
             }
             int rows = rowsDecoded.load();
             if (rows > uploaded) {
-                uploadRows(pixels.data(), uploaded, rows - uploaded);
+                uploadRows(pixels.get(), uploaded, rows - uploaded);
                 uploaded = rows;
             }
             if (done && uploaded >= height) break;
