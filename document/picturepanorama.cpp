@@ -392,6 +392,8 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
     };
     try {
         makeTextures(*this);
+        // The window's turn once the textures are made, whatever the decoding does meanwhile.
+        if (loading.answer) loading.answer(0.0);
         int uploaded = 0;
         bool coarseHandled = !withCoarse;
         for (;;) {

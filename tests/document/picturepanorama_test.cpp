@@ -441,6 +441,24 @@ TEST_F(PicturePanoramaTest, APictureThatCannotBeShownSaysWhyAndKeepsTheCurrentOn
     expectMarksInTheirDirections("after the failed loads");
 }
 
+TEST_F(PicturePanoramaTest, ALoadGivenUpFromTheWindowsTurnKeepsTheCurrentPicture) {
+    load(marked);
+    const PicturePanorama* shown = project()->picture.get();
+    std::string other = directory + "other.jpg";
+    writeEquirect(other, 2048, 1024, smoothSphere);
+    struct GivenUp {};
+    int turns = 0;
+    project()->whileOpening = [&](int, double) {
+        ++turns;
+        throw GivenUp();
+    };
+    EXPECT_THROW(project()->loadPanorama(wideFromUtf8(other)), GivenUp);
+    project()->whileOpening = nullptr;
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(project()->picture.get(), shown);
+    expectMarksInTheirDirections("after a load given up");
+}
+
 TEST_F(PicturePanoramaTest, ASklFileReplacesThePictureAndAPictureTheSklFile) {
     load(marked);
     ASSERT_TRUE(project()->picture);
