@@ -172,7 +172,7 @@ void TorbMain::renderFrame() {
     keys.drive();
     TValueInertia::tickAll(gl->elapsedSeconds());
     // An empty view says how to fill it, until a panorama shows.
-    bool hasPanorama = universe()->project && universe()->project->faces.size() == 6;
+    bool hasPanorama = universe()->project && universe()->project->hasPanorama();
     guiManager()->hint = opening.busy() ? opening.text() : hasPanorama ? std::string() : std::string(emptyViewHint);
     // Every step above runs on every tick, so time, smoothing and animations go on exactly as
     // they would; only a frame identical to the one on screen is not drawn again. The clock

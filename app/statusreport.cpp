@@ -225,7 +225,7 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     if (!reporter.enabled()) return;
     ViewerStatus& state = reporter.state();
     const SimpleProject* project = universe()->project;
-    state.shown = project && project->faces.size() == 6;
+    state.shown = project && project->hasPanorama();
     state.fadedIn = state.shown && project->fade >= 1.0;
     state.playing = sharedGlobals()->playing;
     state.animating = overlayAnimating();

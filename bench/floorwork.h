@@ -131,4 +131,17 @@ inline bool readPanorama(const std::string& path, PanoramaBytes& panorama) {
     return offset <= panorama.data.size();
 }
 
+// The whole file at `path` into `bytes`; false when it cannot be read.
+inline bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fseek(file, 0, SEEK_END);
+    long length = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    bytes.resize(length > 0 ? size_t(length) : 0);
+    bool read = length > 0 && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::fclose(file);
+    return read;
+}
+
 }  // namespace floorwork

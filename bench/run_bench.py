@@ -16,6 +16,10 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
   thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
          time / `skl render` of the same view at the same size (256x256, fov 90)   [<= 0.20]
   memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.15]
+  picture  opening a 360° picture (4096 x 2048 and 11904 x 5952 JPEGs) to its first frame at
+         full resolution / decoding the whole JPEG on one thread + one glTexImage2D   [<= 1.00]
+         the coarse first view of the 11904 one / its full open                       [<= 0.25]
+         peak memory of that open / the decoded picture + its texture                 [<= 1.50]
   filter one view at fov 120, 829 x 593, 2048-pixel faces: PSNR against the view drawn 4 times
          larger and box-filtered down, and the change when it turns by 0.1 degree, for bilinear
          filtering of one level and for the viewer's trilinear mip chain at LOD biases -1, -0.5
@@ -36,6 +40,9 @@ import tempfile
 import time
 
 EXIT_HOOK = "SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME"
+# The widths of the 360° pictures opened (each twice as wide as high): a phone's and a current
+# 360° camera's (about 71 megapixels).
+PICTURE_WIDTHS = (4096, 11904)
 # The minimum time of every in-process benchmark, as the benchmarks' names carry it.
 MIN_TIME = "min_time:1.000"
 results = []
@@ -62,12 +69,14 @@ def relative_spread(values):
     return statistics.stdev(values) / statistics.mean(values) if len(values) > 1 and statistics.mean(values) else 0.0
 
 
-def run_google_benchmark(program, data, repetitions):
-    """The median real time of every benchmark, its coefficient of variation over the
-    repetitions, and its counters (from the median's entry)."""
+def run_google_benchmark(program, data, repetitions, pattern=None):
+    """The median real time of every benchmark (of those whose names match `pattern`, all when it
+    is None), its coefficient of variation over the repetitions (and each counter's, under
+    NAME:COUNTER), and its counters (from the median's entry)."""
     output = subprocess.run(
         [program, "--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true",
-         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"] +
+        (["--benchmark_filter=" + pattern] if pattern else ["--benchmark_filter=-Picture"]),
         env=dict(os.environ, SKYLUMEN_BENCH_DATA=data), capture_output=True, text=True, check=True).stdout
     medians, spreads, counters = {}, {}, {}
     for entry in json.loads(output)["benchmarks"]:
@@ -76,6 +85,9 @@ def run_google_benchmark(program, data, repetitions):
             counters[entry["run_name"]] = entry
         elif entry.get("aggregate_name") == "cv":
             spreads[entry["run_name"]] = entry["real_time"]
+            for counter in ("coarseMs",):
+                if counter in entry:
+                    spreads[entry["run_name"] + ":" + counter] = entry[counter]
     return medians, spreads, counters
 
 
@@ -138,7 +150,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--runs", type=int, default=10, help="whole-process runs of each program")
     parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
-    parser.add_argument("--only", default="open,start,frame,idle,memory,thumbnail,filter")
+    parser.add_argument("--only", default="open,picture,start,frame,idle,memory,thumbnail,filter")
     arguments = parser.parse_args()
     began = time.monotonic()
     build = os.path.abspath(arguments.build_dir)
@@ -172,6 +184,32 @@ def main():
                 "next held %d" % size, counters[switch].get("heldMiB", 0.0))
             print(line, flush=True)
             results.append(line)
+
+    if "picture" in only:
+        for width in PICTURE_WIDTHS:
+            path = os.path.join(data, "picture-%d.jpg" % width)
+            if not os.path.exists(path):
+                subprocess.run([os.path.join(build, "bench", "bench_make_panorama"), path, str(width)], check=True)
+        program = os.path.join(build, "bench", "bench_open")
+        medians, spreads, counters = run_google_benchmark(program, data, arguments.repetitions, "Picture/")
+        for width in PICTURE_WIDTHS:
+            viewer_run, floor_run = ("%s/%d/%s" % (name, width, MIN_TIME) for name in ("viewerOpenPicture", "floorOpenPicture"))
+            report("picture open %d" % width, medians[viewer_run], medians[floor_run], "ms", 1.00,
+                   ratio_spread(spreads[viewer_run], spreads[floor_run]))
+        large = "viewerOpenPicture/%d/%s" % (PICTURE_WIDTHS[-1], MIN_TIME)
+        report("picture coarse %d" % PICTURE_WIDTHS[-1], counters[large].get("coarseMs", 0.0), medians[large], "ms",
+               0.25, ratio_spread(spreads.get(large + ":coarseMs", 0.0), spreads[large]))
+        # Each open's memory in a process of its own, so that the peak is that open's.
+        peaks, reference = [], 0.0
+        for _ in range(max(3, arguments.repetitions)):
+            output = subprocess.run(
+                [program, "--benchmark_filter=viewerOpenPictureMemory", "--benchmark_format=json"],
+                env=dict(os.environ, SKYLUMEN_BENCH_DATA=data), capture_output=True, text=True, check=True).stdout
+            entry = json.loads(output)["benchmarks"][0]
+            peaks.append(entry["peakMiB"])
+            reference = entry["referenceMiB"]
+        report("picture memory %d" % PICTURE_WIDTHS[-1], statistics.median(peaks), reference, "MiB", 1.50,
+               relative_spread(peaks))
 
     if "filter" in only:
         output = subprocess.run([os.path.join(build, "bench", "bench_filter")],

@@ -2,6 +2,7 @@
 // overlay buttons, and the projection and view matrices loaded once per frame.
 // The field of view and the drawn direction are smoothed values bound by name.
 #include "camera/camera.h"
+#include <algorithm>
 #include <cmath>
 #include "core/valueinertia.h"
 #include "gl/viewmatrices.h"
@@ -41,8 +42,32 @@ void TCamera::reset() {
 }
 
 void TCamera::toStartView() {
+    // The viewport stays as it is: reset would forget its shape until the next frame.
+    const int viewportWidth = width, viewportHeight = height;
+    double aspect = width > 0 && height > 0 ? double(width) / double(height) : 1.0;
     reset();
     setViewpoint();
+    width = viewportWidth;
+    height = viewportHeight;
+    if (!startView) return;
+    StartView view = startView();
+    const double degree = 3.14159265358979323846 / 180.0;
+    double horizontal = std::cos(view.pitch * degree);
+    TCADVec3 wanted(std::sin(view.heading * degree) * horizontal, std::cos(view.heading * degree) * horizontal,
+                    std::sin(view.pitch * degree));
+    TCADVec3 level(std::sin(view.heading * degree), std::cos(view.heading * degree), 0.0);
+    direction = limitElevation(wanted, level);
+    normalize(direction);
+    viewDirection = direction;
+    updateUp();
+    if (view.horizontalFov) fov = verticalFovFor(*view.horizontalFov, aspect);
+}
+
+double TCamera::verticalFovFor(double horizontalFov, double aspect) {
+    const double degree = 3.14159265358979323846 / 180.0;
+    double horizontal = std::max(1.0, std::min(179.0, horizontalFov)) * degree;
+    double vertical = aspect > 0 ? 2.0 * std::atan(std::tan(horizontal / 2.0) / aspect) / degree : 90.0;
+    return std::max(narrowestFov, std::min(widestFov, vertical));
 }
 
 void TCamera::setViewpoint(std::optional<TCADVec3> point) {

@@ -1,6 +1,7 @@
 // The viewpoint: eye, direction and up vector, smoothed field of view and direction,
 // projection and view set-up, and the motion operations of the input tools.
 #pragma once
+#include <functional>
 #include <optional>
 #include "camera/viewrays.h"
 #include "core/cadtypes.h"
@@ -16,9 +17,24 @@ class TCamera {
 public:
     TCamera();
     void reset();
-    // The view a panorama opens with: reset, then the viewpoint at the centre. The smoothed
-    // direction and field of view glide there.
+    // The view a panorama opens with: reset, then the viewpoint at the centre, turned to the
+    // start view that `startView` gives (ahead, level, a vertical field of view of 90 degrees
+    // without it). The smoothed direction and field of view glide there.
     void toStartView();
+    // A panorama's own start view: heading in degrees clockwise from ahead, pitch in degrees up
+    // and, when it gives one, the horizontal field of view in degrees, which toStartView turns
+    // into the vertical one for the viewport's shape (verticalFovFor).
+    struct StartView {
+        double heading = 0;
+        double pitch = 0;
+        std::optional<double> horizontalFov;
+    };
+    // Where toStartView asks for the start view of the panorama shown; the scene root hands it
+    // down from the document.
+    std::function<StartView()> startView;
+    // The vertical field of view that shows `horizontalFov` degrees across a viewport `aspect`
+    // (width / height) wide, kept within the zoom's 25..120 degrees.
+    static double verticalFovFor(double horizontalFov, double aspect);
     void setViewpoint(std::optional<TCADVec3> point = std::nullopt);
     void rotate(float a, float b);
     void turn(float a, float b);

@@ -22,6 +22,7 @@
 #include "document/panoramaerror.h"
 #include "gl/glextensions.h"
 #include "images/imagefile.h"
+#include "images/panoramapicture.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 
@@ -53,7 +54,7 @@ SimpleProject::SimpleProject() : prefetch(std::make_unique<PanoramaPrefetch>()) 
 }
 
 std::unique_ptr<PanoramaPrefetch> SimpleProject::decodeAtStart(const std::string& path) {
-    if (path.empty()) return nullptr;
+    if (path.empty() || hasPictureExtension(path)) return nullptr;
     auto decoding = std::make_unique<PanoramaPrefetch>();
     decoding->start(path, provisionalLargestSide, false, decodeAhead + 1);
     // A file that cannot be looked at is left to the load, which says why.
@@ -70,6 +71,8 @@ void SimpleProject::adoptPrefetch(std::unique_ptr<PanoramaPrefetch> decoding) {
 SimpleProject::~SimpleProject() { clearFaces(); }
 
 void SimpleProject::loadPanorama(std::wstring path) {
+    // A picture goes to loadPicture; everything else is read as a ".skl" file.
+    if (hasPictureExtension(utf8FromWide(path))) return loadPicture(utf8FromWide(path));
     const auto began = std::chrono::steady_clock::now();
     std::string panoramaPath = utf8FromWide(path);
     std::error_code folderError;
@@ -201,6 +204,8 @@ void SimpleProject::loadPanorama(std::wstring path) {
 }
 
 void SimpleProject::prefetchPanorama(const std::wstring& path) {
+    // Pictures are not decoded ahead.
+    if (hasPictureExtension(utf8FromWide(path))) return;
     prefetch->start(utf8FromWide(path), materialManager().largestTextureSide());
     filteringAhead = faceFiltering;
 }
@@ -229,10 +234,13 @@ void SimpleProject::clearFaces() {
     }
     glDeleteTextures(GLsizei(textureNames.size()), textureNames.data());
     faces.clear();
+    picture.reset();
+    pictureIsCoarse = false;
     fade = 0.0;
 }
 
 void SimpleProject::render(TRenderContext* /*context*/) {
+    if (picture && picture->shown()) return picture->render(fade);
     if (faces.size() != faceCount) return;
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);

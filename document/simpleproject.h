@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "document/panoramaprefetch.h"
+#include "document/picturepanorama.h"
 #include "materials/materialmanager.h"
 #include "scene/tgrcontrolobject.h"
 
@@ -13,7 +14,8 @@ class SimpleProject : public TgrControlObject {
 public:
     SimpleProject();
     ~SimpleProject() override;
-    // Shows the panorama of the ".skl" file `path`. Throws PanoramaError (see
+    // Shows the panorama of the ".skl" file `path`, or the 360° picture `path` (a JPEG, PNG or
+    // TIFF file by its name: see document/picturepanorama.h). Throws PanoramaError (see
     // document/panoramaerror.h) when it cannot: a file refused by its size table leaves the
     // current panorama as it is; a face that cannot be unpacked or decoded leaves fewer than
     // six faces, which draw nothing.
@@ -46,6 +48,24 @@ public:
     int prefetchedFacesUsed = 0;
     void render(TRenderContext* context) override;
 
+    // A panorama is shown: the six faces of a ".skl" file or a 360° picture.
+    bool hasPanorama() const;
+    // The start view of the panorama shown: a picture's from its metadata, else its centre
+    // (the middle of the part of the sphere it covers), level; a ".skl" file's is ahead, level,
+    // with the viewer's own field of view.
+    PictureStartView startView() const;
+    // Says so when the picture shown is shown at a reduced scale, e.g. "shown at 1/2 of its
+    // 23808 × 11904 pixels" (above the largest texture side or the texture budget); empty when
+    // it is shown at its own resolution or no picture is shown.
+    std::string reducedScaleNote() const;
+    // The 360° picture shown (null for a ".skl" file): its tiles, coverage and start view.
+    std::unique_ptr<PicturePanorama> picture;
+    // The picture shown is the coarse first view of one still being decoded.
+    bool pictureIsCoarse = false;
+    // Pictures above this many pixels show a coarse view first (about 20 megapixels; tests
+    // lower it).
+    long long pictureCoarseAbovePixels = 20000000;
+
     std::vector<std::pair<std::wstring, int>> faces;
     double fade = 0.0;
     // How the faces of the next loaded panorama are filtered; measurements set it to compare.
@@ -57,6 +77,11 @@ public:
     std::function<void(int facesDone, double seconds)> whileOpening;
 
 private:
+    // Shows the 360° picture `path` (loadPanorama of a picture goes here).
+    void loadPicture(const std::string& path);
+    // Makes `shown` the panorama on screen in place of the one before.
+    void showPicture(std::unique_ptr<PicturePanorama> shown, bool coarse);
+
     std::unique_ptr<PanoramaPrefetch> prefetch;
     // The filtering of the textures made ahead.
     FaceFiltering filteringAhead;

@@ -9,7 +9,22 @@
 
 namespace {
 TUniverse* theUniverse = nullptr;
+
+// The camera turns to the start view of the project's panorama (a picture's own, from its
+// metadata or its centre).
+void handStartViewDown(TCamera* camera, TUniverse* scene) {
+    if (!camera) return;
+    camera->startView = [scene] {
+        TCamera::StartView view;
+        if (!scene->project) return view;
+        PictureStartView start = scene->project->startView();
+        view.heading = start.heading;
+        view.pitch = start.pitch;
+        view.horizontalFov = start.horizontalFov;
+        return view;
+    };
 }
+}  // namespace
 
 TUniverse* universe() {
     if (theUniverse) return theUniverse;
@@ -27,7 +42,7 @@ void destroyUniverse() {
     theUniverse = nullptr;
 }
 
-TUniverse::TUniverse() : camera(new TCamera()) {}
+TUniverse::TUniverse() : camera(new TCamera()) { handStartViewDown(camera, this); }
 
 TUniverse::~TUniverse() {
     // The bound variables of the project and the camera go before the registry that writes them.
@@ -54,6 +69,7 @@ void TUniverse::newProject() {
         camera = new TCamera();
     }
     project = new SimpleProject();
+    handStartViewDown(camera, this);
     if (camera) camera->setViewpoint();
     TValueInertia::registerValue("blackout", 1.0, 0.0, 0.0, &project->fade);
 }

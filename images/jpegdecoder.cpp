@@ -3,6 +3,7 @@
 // and the C++ side throws only after that step has returned, so no C++ frame is ever skipped by
 // the jump. libjpeg's state is released by the Decoder's destructor however the decode ends.
 #include "images/jpegdecoder.h"
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -85,6 +86,23 @@ bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* ima
     return true;
 }
 
+// Reads up to `count` rows into `rows` (or through `scratchRow` for CMYK, converted into
+// `rows`); `done` gets the rows read. Finishes the decompression after the last row.
+bool readRowBand(jpeg_decompress_struct* info, JpegGuard* guard, unsigned char* const* rows, int count,
+                 unsigned char* scratchRow, int* done) {
+    if (setjmp(guard->jump)) return false;
+    bool cmyk = info->out_color_space == JCS_CMYK;
+    *done = 0;
+    while (*done < count && info->output_scanline < info->output_height) {
+        JSAMPROW row = cmyk ? scratchRow : rows[*done];
+        if (jpeg_read_scanlines(info, &row, 1) != 1) break;
+        if (cmyk) convertCmykRow(scratchRow, rows[*done], info->output_width, info->saw_Adobe_marker);
+        ++*done;
+    }
+    if (info->output_scanline >= info->output_height) jpeg_finish_decompress(info);
+    return true;
+}
+
 const char* colourSpaceName(J_COLOR_SPACE space) {
     switch (space) {
     case JCS_GRAYSCALE: return "grey";
@@ -146,6 +164,39 @@ public:
         return guard.warnings;
     }
 
+    // Decodes at 1/denominator band by band (see decodeJpegFileInBands). Call after readHeader.
+    void decodeBands(int maxSide, int denominator, const std::function<unsigned char*(int, int)>& start,
+                     const std::function<void(int)>& rowsDone) {
+        checkSides(maxSide);
+        info.scale_num = 1;
+        info.scale_denom = unsigned(denominator);
+        if (!startDecompress(&info, &guard)) fail();
+        const int width = int(info.output_width), height = int(info.output_height);
+        unsigned char* pixels = start(width, height);
+        std::vector<unsigned char> scratch;
+        if (info.out_color_space == JCS_CMYK) scratch.resize(size_t(width) * 4);
+        // About a quarter of a megabyte of rows a band: a band is uploaded while the next one
+        // decodes, and smaller bands would cost more in calls than they gain in overlap.
+        const int band = std::max(16, int((256 * 1024) / (size_t(width) * 3)));
+        std::vector<unsigned char*> rows(static_cast<size_t>(band));
+        int finished = 0;
+        while (finished < height) {
+            int count = std::min(band, height - finished);
+            for (int i = 0; i < count; ++i) rows[size_t(i)] = pixels + size_t(finished + i) * size_t(width) * 3;
+            int done = 0;
+            if (!readRowBand(&info, &guard, rows.data(), count, scratch.empty() ? nullptr : scratch.data(), &done))
+                fail();
+            if (guard.endedEarly) {
+                std::string words = "the file is cut short: its data ends before row " +
+                                    std::to_string(finished + done) + " of " + std::to_string(height);
+                throw std::runtime_error(file ? "JPEG error in " + *file + ": " + words : words);
+            }
+            if (done == 0) break;
+            finished += done;
+            rowsDone(finished);
+        }
+    }
+
 private:
     [[noreturn]] void fail() const {
         if (file) throw std::runtime_error("JPEG error in " + *file + ": " + guard.message);
@@ -189,6 +240,19 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
     Decoder decoder(source, &path);
     decoder.readHeader();
     decoder.decode(maxSide, reservedBytesPerPixel, &image);
+}
+
+void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int maxSide,
+                           const std::function<unsigned char*(int width, int height)>& start,
+                           const std::function<void(int rowsDone)>& rowsDone) {
+    if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4 && scaleDenominator != 8)
+        throw std::invalid_argument("a JPEG scale is 1/1, 1/2, 1/4 or 1/8, not 1/" + std::to_string(scaleDenominator));
+    JpegSource source;
+    source.file = std::fopen(path.c_str(), "rb");
+    if (!source.file) throw std::runtime_error("Cannot open image file " + path);
+    Decoder decoder(source, &path);
+    decoder.readHeader();
+    decoder.decodeBands(maxSide, scaleDenominator, start, rowsDone);
 }
 
 void checkJpegStarts(const std::string& bytes, int maxSide) {

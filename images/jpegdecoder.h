@@ -4,6 +4,7 @@
 // libjpeg's working memory, a limit on progressive scans). Grey-scale, CMYK and YCCK images are
 // converted to RGB; recoverable corrupt-data warnings do not stop a decode and print nothing.
 #pragma once
+#include <functional>
 #include <string>
 #include "images/decodedimage.h"
 
@@ -25,6 +26,19 @@ TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedB
 // The same into `image`, whose pixel buffer is reused when it is large enough: decoding faces
 // of one size one after another then allocates and clears no memory after the first.
 void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);
+
+// Decodes the JPEG file `path` at libjpeg's scale 1/`scaleDenominator` (1, 2, 4 or 8) in bands
+// of rows, for a caller that uses the rows while the rest decodes (an upload on another thread).
+// `start` gets the output size before any row and returns where the rows go (row y at
+// y * width * 3, tightly packed RGB; it may throw to refuse the size); `rowsDone` is called with
+// the number of rows finished after every band and may throw to stop the decode. A file whose
+// data ends before its last row is refused ("JPEG error in PATH: the file is cut short: its data
+// ends before row N of M"), unlike decodeJpegFile, which pads it: a picture shown on its own must
+// not end in grey. Throws as decodeJpegFile otherwise, with the declared size checked against
+// `maxSide`.
+void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int maxSide,
+                           const std::function<unsigned char*(int width, int height)>& start,
+                           const std::function<void(int rowsDone)>& rowsDone);
 
 // Decodes the JPEG image held in `bytes` into 8-bit RGB rows, top row first. Throws
 // std::runtime_error with libjpeg's own message when it does not decode, or "image of W x H

@@ -22,7 +22,10 @@ constexpr long maxWorkingMemory = 512L * 1024 * 1024;
 }
 
 void onEmitMessage(j_common_ptr info, int level) {
-    if (level < 0) ++reinterpret_cast<JpegGuard*>(info->err)->warnings;
+    if (level >= 0) return;
+    auto* guard = reinterpret_cast<JpegGuard*>(info->err);
+    ++guard->warnings;
+    if (info->err->msg_code == JWRN_JPEG_EOF) guard->endedEarly = true;
 }
 
 void onOutputMessage(j_common_ptr) {}
@@ -45,6 +48,7 @@ jpeg_error_mgr* initJpegGuard(JpegGuard* guard) {
     guard->base.output_message = onOutputMessage;
     guard->message[0] = '\0';
     guard->warnings = 0;
+    guard->endedEarly = false;
     guard->progress = jpeg_progress_mgr{};
     guard->progress.progress_monitor = onProgress;
     return &guard->base;

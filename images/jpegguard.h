@@ -12,6 +12,7 @@ struct JpegGuard {
     std::jmp_buf jump;    // where a fatal error long-jumps to; set by the caller with setjmp
     char message[JMSG_LENGTH_MAX];
     int warnings;  // recoverable corrupt-data warnings: counted, never printed
+    bool endedEarly;  // the data ran out before the image's end (libjpeg padded the rest)
     jpeg_progress_mgr progress;
 };
 

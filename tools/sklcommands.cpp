@@ -28,6 +28,7 @@
 #include "tools/panoramafile.h"
 #include "tools/progress.h"
 #include "tools/thumbnail.h"
+#include "images/panoramapicture.h"
 #include "tools/viewrender.h"
 
 namespace {
@@ -622,8 +623,11 @@ int render(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
                                           ", got " + size);
     }
     const std::string& path = parsed.positional.front();
-    PanoramaReport report;
-    readViewablePanorama(path, report);
+    // A 360° picture is checked by the viewer's own load, which says why it cannot be shown.
+    if (!hasPictureExtension(path)) {
+        PanoramaReport report;
+        readViewablePanorama(path, report);
+    }
     TDecodedImage view = renderPanoramaView(path, request);
     writeFileAtomically(parsed["-o"], encodePng(view.pixels, view.width, view.height, 3));
     out << "wrote " << parsed["-o"] << "\n";
@@ -679,6 +683,12 @@ int thumbnail(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
                                       std::to_string(largestThumbnail) + ", got " + parsed["-s"]);
     const std::string& path = parsed.positional[0];
     const std::string& target = parsed.positional[1];
+    if (hasPictureExtension(path)) {
+        TDecodedImage view = pictureThumbnail(path, size);
+        writeFileAtomically(target, encodePng(view.pixels, view.width, view.height, 3));
+        out << "wrote " << target << "\n";
+        return SklOk;
+    }
     std::string bytes;
     try {
         bytes = readWholeFile(path);

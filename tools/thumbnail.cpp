@@ -11,6 +11,7 @@
 #include "images/jpegdecoder.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
+#include "tools/viewrender.h"
 
 namespace {
 
@@ -120,4 +121,11 @@ TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& pat
         }
     }
     return view;
+}
+
+TDecodedImage pictureThumbnail(const std::string& path, int size) {
+    ViewRequest request;
+    request.width = request.height = size;
+    request.atStartView = true;
+    return renderPanoramaView(path, request);
 }

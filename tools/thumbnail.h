@@ -22,3 +22,9 @@ TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& pat
 // `image` resized to width x height by averaging the source area under each output pixel
 // (where the output enlarges, the pixel under its centre).
 TDecodedImage resizeByArea(const TDecodedImage& image, int width, int height);
+
+// The start view of the 360° picture `path` (a JPEG, PNG or TIFF file), `size` x `size` pixels,
+// drawn by the viewer's own document code on a headless OpenGL context: the viewer's picture at
+// the view it opens with. Throws the document's error, which names the file, when the viewer
+// would not show it.
+TDecodedImage pictureThumbnail(const std::string& path, int size);

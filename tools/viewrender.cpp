@@ -1,6 +1,7 @@
 // Offscreen drawing of one panorama view through the viewer's scene root and camera.
 #include "tools/viewrender.h"
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include "core/valueinertia.h"
@@ -35,7 +36,17 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     UniverseScope scope;
     // A file the viewer cannot show throws PanoramaError, which names the file and the face.
     universe()->currentProject()->loadPanorama(wideFromUtf8(path));
-    return drawPanoramaView(request);
+    if (!request.atStartView) return drawPanoramaView(request);
+    // The view the viewer opens with, as its camera turns to it.
+    TCamera* camera = universe()->camera;
+    camera->setViewportSize(request.width, request.height);
+    camera->toStartView();
+    ViewRequest start = request;
+    TCADVec3 direction = camera->direction;
+    start.yaw = std::atan2(direction.x, direction.y) / degree;
+    start.pitch = std::asin(std::max(-1.0, std::min(1.0, direction.z))) / degree;
+    start.fov = camera->fov;
+    return drawPanoramaView(start);
 }
 
 TDecodedImage drawPanoramaView(const ViewRequest& request) {

@@ -12,12 +12,15 @@ struct ViewRequest {
     double fov = 90;   // vertical field of view in degrees, as in the viewer
     int width = 1280;
     int height = 720;
+    // Draw the panorama's own start view (the document's: a 360° picture's from its metadata
+    // or its centre) instead of yaw, pitch and fov.
+    bool atStartView = false;
 };
 
 // The unit view direction for `yaw` and `pitch` in degrees, in the world frame (Z up, +Y ahead).
 TCADVec3 viewDirectionFor(double yaw, double pitch);
 
-// Draws the view of the panorama file `path` and returns its pixels, top row first. Throws
+// Draws the view of the panorama file `path` (a ".skl" file or a 360° picture) and returns its pixels, top row first. Throws
 // std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
 // or the viewer cannot load the file.
 TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request);
