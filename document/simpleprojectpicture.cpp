@@ -17,7 +17,8 @@ void SimpleProject::loadPicture(const std::string& path) {
     try {
         info = probePanoramaPicture(path);
     } catch (const std::exception& error) {
-        throw PanoramaError(path + ": " + error.what(), path, -1);
+        // The probe's sentence names the file itself.
+        throw PanoramaError(error.what(), path, -1);
     }
     if (!info.isPanorama) throw PanoramaError(path + " is not a 360° panorama: " + info.reason, path, -1);
     for (const std::string& warning : info.warnings) std::fprintf(stderr, "%s: %s\n", path.c_str(), warning.c_str());

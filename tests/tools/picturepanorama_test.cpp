@@ -423,8 +423,8 @@ TEST_F(PicturePanoramaTest, APictureThatCannotBeShownSaysWhyAndKeepsTheCurrentOn
     } cases[] = {
         {truncated, truncated + ": the picture cannot be decoded (the file is cut short: its data ends before row"},
         {ordinary, ordinary + " is not a 360° panorama: 400 × 300 pixels and no photo-sphere metadata"},
-        {tiny, tiny + ": a picture of 2 × 1 pixels is too small to look around in"},
-        {text, text + ": it is not a JPEG, PNG or TIFF picture"},
+        {tiny, tiny + " is not a 360° panorama: 2 × 1 pixels, too small to look around in"},
+        {text, text + ": not a JPEG, PNG or TIFF image"},
     };
     for (const Case& c : cases) {
         try {
