@@ -5,14 +5,44 @@
 #include <system_error>
 #include "core/naturalorder.h"
 #include "core/text.h"
+#include "images/panoramapicture.h"
 
-std::vector<std::string> panoramasIn(const std::string& folder) {
+namespace {
+
+// Whether the picture at `path` is a panorama; a picture that cannot be read is not one here
+// (opening it directly says why).
+bool pictureIsPanorama(const std::filesystem::directory_entry& entry, PictureVerdicts* verdicts) {
+    std::error_code error;
+    const std::string path = entry.path().string();
+    uint64_t size = entry.file_size(error);
+    if (error) return false;
+    int64_t modified = int64_t(entry.last_write_time(error).time_since_epoch().count());
+    if (error) return false;
+    if (verdicts) {
+        auto known = verdicts->byPath.find(path);
+        if (known != verdicts->byPath.end() && known->second.size == size && known->second.modified == modified)
+            return known->second.panorama;
+    }
+    bool panorama = false;
+    try {
+        panorama = probePanoramaPicture(path).isPanorama;
+    } catch (const std::exception&) {
+        panorama = false;
+    }
+    if (verdicts) verdicts->byPath[path] = {size, modified, panorama};
+    return panorama;
+}
+
+}  // namespace
+
+std::vector<std::string> panoramasIn(const std::string& folder, PictureVerdicts* verdicts) {
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::string name = entry->path().filename().string();
         if (name.size() > 4 && asciiLower(name.substr(name.size() - 4)) == ".skl") names.push_back(name);
+        else if (hasPictureExtension(name) && pictureIsPanorama(*entry, verdicts)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), naturalLess);
     return names;
@@ -29,7 +59,7 @@ void FolderBrowser::setFile(const std::string& filePath) {
 }
 
 std::string FolderBrowser::peek(int direction) const {
-    std::vector<std::string> names = panoramasIn(currentFolder);
+    std::vector<std::string> names = panoramasIn(currentFolder, &verdicts);
     if (names.empty() || direction == 0) return std::string();
     if (direction > 0) {
         // The first name listed after the current one, or the first of all.

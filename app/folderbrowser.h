@@ -2,12 +2,28 @@
 // next and previous one with wrap-around. Reads the folder anew at every step, so files that
 // came or went since the last step are taken into account.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-// The names of the "*.skl" entries (extension without regard to case) of `folder` in natural
-// order (core/naturalorder.h); empty when the folder has none or cannot be read.
-std::vector<std::string> panoramasIn(const std::string& folder);
+// What the listing learnt of each picture of a folder, so that a step reads again only the
+// pictures that changed: a file is known by its size and modification time.
+struct PictureVerdicts {
+    struct Verdict {
+        uint64_t size = 0;
+        int64_t modified = 0;
+        bool panorama = false;
+    };
+    std::map<std::string, Verdict> byPath;
+};
+
+// The names of the panoramas of `folder` in natural order (core/naturalorder.h): the "*.skl"
+// entries and the pictures (JPEG, PNG, TIFF) that are 360° panoramas, decided from their header
+// and metadata without decoding them (images/panoramapicture.h); ordinary pictures are passed
+// over. Extensions are matched without regard to case. Empty when the folder has none or cannot
+// be read. `verdicts`, when given, keeps what was learnt of the pictures for the next listing.
+std::vector<std::string> panoramasIn(const std::string& folder, PictureVerdicts* verdicts = nullptr);
 
 class FolderBrowser {
 public:
@@ -28,4 +44,5 @@ public:
 private:
     std::string currentFolder = ".";
     std::string currentName;
+    mutable PictureVerdicts verdicts;
 };

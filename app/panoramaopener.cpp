@@ -19,7 +19,7 @@
 namespace {
 
 std::string noPanoramaText(const std::string& folder) {
-    return "There is no panorama (.skl file) in the folder \"" + folder + "\".";
+    return "There is no panorama (.skl file or 360° picture) in the folder \"" + folder + "\".";
 }
 
 bool isFolder(const std::string& path) {
@@ -79,7 +79,10 @@ bool PanoramaOpener::openFile(const std::string& file) {
     }
     if (loaded) {
         if (TCamera* camera = universe()->camera) camera->toStartView();
-        window.setCaption(panoramaCaption(file));
+        // A picture too large for the display or the texture budget is shown at a reduced
+        // scale, and the caption says so.
+        std::string note = project().reducedScaleNote();
+        window.setCaption(panoramaCaption(file) + (note.empty() ? std::string() : " (" + note + ")"));
         viewerStatus().panoramaOpened(file);
         ahead.opened();
     }

@@ -71,7 +71,7 @@ TEST_F(MainFormTest, ComponentsComeFromTheFormResource) {
     EXPECT_EQ(window->borderStyle(), platform::bsSizeToolWin);
     EXPECT_EQ(window->fscrToggle.ShortCut, 70);
     EXPECT_EQ(window->openCube.ShortCut, 16496);
-    EXPECT_EQ(window->OpenDialog1.Filter, "*.skl|*.skl");
+    EXPECT_EQ(window->OpenDialog1.Filter, "Panoramas (.skl files and 360° pictures)|*.skl;*.SKL;*.jpg;*.JPG;*.jpeg;*.JPEG;*.png;*.PNG;*.tif;*.TIF;*.tiff;*.TIFF|*.skl|*.skl");
     EXPECT_EQ(window->RefreshTimer.Interval(), 12u);
     EXPECT_TRUE(window->RefreshTimer.Enabled());
     EXPECT_FALSE(window->fullScreen);

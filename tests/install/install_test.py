@@ -94,7 +94,7 @@ def check_desktop_entry(prefix, directories):
           'desktop-file-validate: expected no remark, got "%s"' % (output + errors).strip())
     entry = read_entry(path, 'Desktop Entry')
     expected = {'Type': 'Application', 'Name': 'Skylumen', 'Exec': 'skylumen %f', 'Icon': APPLICATION_ID,
-                'MimeType': MIME_TYPE + ';', 'Categories': 'Graphics;Viewer;', 'Terminal': 'false',
+                'MimeType': MIME_TYPE + ';image/jpeg;image/png;image/tiff;', 'Categories': 'Graphics;Viewer;', 'Terminal': 'false',
                 'StartupWMClass': 'skylumen'}
     for key, value in expected.items():
         check(entry.get(key) == value, 'desktop entry %s: expected "%s", got "%s"' % (key, value, entry.get(key)))

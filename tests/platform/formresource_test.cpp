@@ -21,7 +21,8 @@ TEST(FormResource, TheMainWindowsSettings) {
     EXPECT_EQ(form.text("orbMain", "Position", ""), "poScreenCenter");
     EXPECT_EQ(form.number("fscrToggle", "ShortCut", 0), 70);
     EXPECT_EQ(form.number("openCube", "ShortCut", 0), 16496);
-    EXPECT_EQ(form.text("OpenDialog1", "Filter", ""), "*.skl|*.skl");
+    // Panoramas first (.skl files and pictures, in either case), then .skl files alone.
+    EXPECT_EQ(form.text("OpenDialog1", "Filter", ""), "Panoramas (.skl files and 360° pictures)|*.skl;*.SKL;*.jpg;*.JPG;*.jpeg;*.JPEG;*.png;*.PNG;*.tif;*.TIF;*.tiff;*.TIFF|*.skl|*.skl");
     EXPECT_EQ(form.number("RefreshTimer", "Interval", 0), 12);
     EXPECT_EQ(form.number("RefreshTimer", "Enabled", 0), 1);
 }
