@@ -51,16 +51,19 @@ def answers_resize(test, viewer, window, size, stage):
     viewer.wait_status(lambda s: stage(s) and (s.width, s.height) == size,
                        "the viewer drawing at %dx%d within %.0f s, before the stage ends" % (size + (ANSWER_TIMEOUT,)),
                        timeout=ANSWER_TIMEOUT)
-    return time.monotonic() - started
+    elapsed = time.monotonic() - started
+    print("resize to %dx%d answered in %.2f s" % (size + (elapsed,)), file=sys.stderr)
+    return elapsed
 
 
 def closes_on_escape(test, viewer, window, stage, what):
-    """Presses Escape and waits for the viewer to exit; the last status must still be in
-    `stage`, so the close came before the stage ended."""
+    """Presses Escape and waits for the viewer to exit; the last status must satisfy `stage`,
+    which tells that the close came before the stage ended."""
     started = time.monotonic()
     harness.key(window, "Escape")
     test.assertEqual(viewer.wait_exit(timeout=CLOSE_TIMEOUT), 0, viewer.output())
     elapsed = time.monotonic() - started
+    print("closed %s in %.2f s after Escape" % (what, elapsed), file=sys.stderr)
     last = viewer.status()
     test.assertTrue(stage(last), "expected the viewer closed %s, got the last status %s" % (what, last))
     return elapsed
@@ -72,9 +75,10 @@ class LargeFacesTest(unittest.TestCase):
         cls.source = tempfile.mkdtemp(prefix="skylumen-largefaces-source-")
         cls.large = harness.write_panorama(os.path.join(cls.source, "large.skl"), [gradient_face(cls.source)] * 6)
 
-    def viewer_in(self, folder):
+    def viewer_in(self, folder, opening):
         temporary = tempfile.mkdtemp(prefix="skylumen-largefaces-tmp-")
-        viewer = self.enterContext(Viewer(working_dir=folder, environment={"TMPDIR": temporary}))
+        viewer = self.enterContext(Viewer(working_dir=folder, environment={"TMPDIR": temporary},
+                                          arguments_=[opening]))
         return viewer, temporary
 
     def assert_nothing_left(self, temporary):
@@ -86,27 +90,30 @@ class LargeFacesTest(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="skylumen-largefaces-step-")
         small = harness.make_panorama(os.path.join(folder, "a-small.skl"), size=64)
         os.symlink(self.large, os.path.join(folder, "b-large.skl"))
-        viewer, temporary = self.viewer_in(folder)
-        viewer.wait_shown("a-small.skl", timeout=OPEN_TIMEOUT)
+        viewer, temporary = self.viewer_in(folder, small)
+        viewer.wait_shown(small, timeout=OPEN_TIMEOUT)
         window = viewer.window(harness.MAIN_WINDOW_TITLE)
         harness.key(window, "Next")
         # A face uploaded and the next one on its way: the upload stage, which the count shows.
         uploading = lambda s: s.opening and 1 <= s.opened_faces < 6
         status = viewer.wait_status(uploading, "the large faces uploading, the count of faces moving",
                                     timeout=OPEN_TIMEOUT)
-        self.assertTrue(status.shown and status.panorama == "a-small.skl",
+        self.assertTrue(status.shown and status.panorama == small,
                         "expected the small panorama still shown while the large one uploads, got %s" % status)
         self.assertIn("a-small.skl", harness.window_title(window), "the caption names the panorama on screen")
         answers_resize(self, viewer, window, (700, 500), uploading)
         answers_resize(self, viewer, window, (760, 540), uploading)
-        closes_on_escape(self, viewer, window, uploading, "while the faces uploaded")
+        # Given up: the opening ends without the large panorama ever being shown.
+        closes_on_escape(self, viewer, window, lambda s: s.panorama == small and not s.chains,
+                         "while the faces uploaded")
         self.assert_nothing_left(temporary)
         self.assertTrue(os.path.exists(small))
 
     def test_the_chains_of_large_faces_are_made_while_the_panorama_is_drawn_and_the_window_answers(self):
         folder = tempfile.mkdtemp(prefix="skylumen-largefaces-chains-")
-        os.symlink(self.large, os.path.join(folder, "large.skl"))
-        viewer, temporary = self.viewer_in(folder)
+        large = os.path.join(folder, "large.skl")
+        os.symlink(self.large, large)
+        viewer, temporary = self.viewer_in(folder, large)
         chaining = lambda s: s.shown and s.chains
         viewer.wait_status(chaining, "the large panorama shown, its chains being made", timeout=OPEN_TIMEOUT)
         window = viewer.window(harness.MAIN_WINDOW_TITLE)
