@@ -177,6 +177,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
     const FaceFiltering filtering = faceFiltering;
+    auto lastAnswer = began;
     try {
         orderedPipeline(
             faceCount, hardwareThreads(), decodeAhead,
@@ -212,7 +213,13 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     uploads[i] = std::make_unique<FaceUpload>(images[i], std::move(chains[i]), filtering);
                     while (!uploads[i]->baseUploaded()) {
                         uploads[i]->step();
-                        if (answer) answer();
+                        // As while waiting: every few tens of milliseconds, so that an open
+                        // that is quick never turns to the window at all.
+                        auto now = std::chrono::steady_clock::now();
+                        if (answer && now - lastAnswer >= std::chrono::milliseconds(uploadAnswerMilliseconds)) {
+                            lastAnswer = now;
+                            answer();
+                        }
                     }
                     images[i] = TDecodedImage();
                 }

@@ -59,6 +59,10 @@ public:
     // throw to give the load up: the exception leaves loadPanorama as it is, and the current
     // panorama stays.
     std::function<void(int facesDone, double seconds)> whileOpening;
+    // The least time between two calls of whileOpening from the slices of an upload (and from
+    // the start of the load to the first): an open quicker than this does not turn to the
+    // window at all. 0 calls it after every slice.
+    int uploadAnswerMilliseconds = 40;
 
 private:
     // Deletes the texture makeTextureAhead is making, before the pixels it reads go.

@@ -311,6 +311,8 @@ TEST_F(SimpleProjectLoading, ALoadGivenUpLeavesThePanoramaShown) {
         ShownPanorama before = ShownPanorama::of(project);
         std::set<GLuint> madeMeanwhile;
         int calls = 0;
+        // After every slice of every face, however quick the faces are.
+        project.uploadAnswerMilliseconds = 0;
         project.whileOpening = [&](int facesDone, double) {
             ++calls;
             for (GLuint name : liveTextures())
