@@ -59,7 +59,12 @@ struct PackedRows {
 }  // namespace
 
 FaceUpload::FaceUpload(const TDecodedImage& image, std::vector<TDecodedImage> givenChain, const FaceFiltering& filtering)
-    : base(&image), chain(std::move(givenChain)), filterHere(false) {
+    : base(&image),
+      chain(std::move(givenChain)),
+      filterHere(false),
+      baseWidth(image.width),
+      baseHeight(image.height),
+      bytesPerPixel(image.bytesPerPixel) {
     if (filtering.mipmapped) {
         levels = 1 + chainLength(image.width, image.height);
         filterHere = chain.empty();
@@ -117,14 +122,29 @@ size_t FaceUpload::step() {
         if (level >= 2) chain[size_t(level - 2)] = TDecodedImage();
         if (level >= 1 && !filterHere) chain[size_t(level - 1)] = TDecodedImage();
         ++level;
+        // With its chain given, the base image is not read again: the caller may free it.
+        if (level == 1 && !filterHere) base = nullptr;
         if (done()) chain.clear();
     }
     return size_t(rows) * rowBytes;
 }
 
+size_t FaceUpload::nextStepBytes() const {
+    if (done()) return 0;
+    int width = baseWidth, height = baseHeight;
+    for (int i = 0; i < level; ++i) {
+        width = halvedSide(width);
+        height = halvedSide(height);
+    }
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+    return size_t(std::min(height - row, int(std::max<size_t>(1, sliceBytes / rowBytes)))) * rowBytes;
+}
+
 bool FaceUpload::advance(size_t bytes) {
     size_t uploaded = 0;
-    while (uploaded < bytes && !done()) uploaded += step();
+    do {
+        uploaded += step();
+    } while (!done() && uploaded + nextStepBytes() <= bytes);
     return !done();
 }
 

@@ -30,7 +30,10 @@ public:
     // sliceBytes; returns the bytes it uploaded, 0 when everything is uploaded. Keeps the
     // bound texture and the unpack alignment.
     size_t step();
-    // Steps until `bytes` were uploaded or nothing is left; true when something is left.
+    // The bytes the next step uploads (0 when nothing is left).
+    size_t nextStepBytes() const;
+    // One step, then more as long as they keep within `bytes` in all; true when something is
+    // left.
     bool advance(size_t bytes);
     bool baseUploaded() const { return level > 0; }
     bool done() const { return level >= levels; }
@@ -43,9 +46,11 @@ public:
     int release();
 
 private:
+    // Read only while the steps need it (see the constructor); its sizes are kept apart.
     const TDecodedImage* base;
     std::vector<TDecodedImage> chain;
     bool filterHere;
+    int baseWidth, baseHeight, bytesPerPixel;
     unsigned name = 0;
     int levels = 1;
     int level = 0;

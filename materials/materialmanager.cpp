@@ -202,8 +202,10 @@ bool TMaterialManager::advanceFaceChains(size_t bytes) {
         auto upload = chainUploads.find(key);
         // A face leaves the cache only through releaseTextures, which empties this list too.
         if (upload == chainUploads.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
-        while (uploaded < bytes && !upload->second->done()) uploaded += upload->second->step();
-        if (uploaded >= bytes) break;
+        // At least one step in all, then as many as keep within `bytes`.
+        while (!upload->second->done() && (uploaded == 0 || uploaded + upload->second->nextStepBytes() <= bytes))
+            uploaded += upload->second->step();
+        if (!upload->second->done()) break;
     }
     for (const std::string& key : facesAwaitingChains)
         if (!chainUploads[key]->done()) return false;

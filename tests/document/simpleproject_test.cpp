@@ -11,6 +11,7 @@
 #include <set>
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
+#include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
@@ -412,6 +413,60 @@ TEST_F(SimpleProjectLoading, TexturesMadeAheadAreAdoptedWithTheirChainsAndShowWh
     EXPECT_EQ(project.prefetchedFacesUsed, 0);
     glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[0].second));
     EXPECT_EQ(testimages::texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+}
+
+// The pixels of one level of the bound texture.
+std::vector<unsigned char> boundLevel(int level) {
+    std::vector<unsigned char> pixels(size_t(testimages::levelParameter(level, GL_TEXTURE_WIDTH)) *
+                                      size_t(testimages::levelParameter(level, GL_TEXTURE_HEIGHT)) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+TEST_F(SimpleProjectLoading, LargeFacesAreMadeAheadInManySlicesAndEndAsALoadMakesThem) {
+    // 2048-pixel faces: 12 MiB of base level and 4 MiB of chain each, so a face takes several
+    // slices of FaceUpload::sliceBytes, one per call.
+    const int side = 2048;
+    std::vector<std::string> large;
+    for (int i = 0; i < 6; ++i) {
+        std::string file = directory + "large" + std::to_string(i) + ".jpg";
+        testimages::writeJpeg(file, side, side, [i](int x, int y) {
+            return testimages::Rgb{(x / 8 + i * 30) % 256, y / 8, (x ^ y) & 0xFF};
+        });
+        large.push_back(readFile(file));
+    }
+    std::string path = directory + "large.skl";
+    writeFile(path, panoramaBytes(large));
+
+    SimpleProject cold;
+    ASSERT_NO_THROW(cold.loadPanorama(wideFromUtf8(path)));
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    std::vector<std::vector<unsigned char>> base, below;
+    for (const auto& face : cold.faces) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(face.second));
+        base.push_back(boundLevel(0));
+        below.push_back(boundLevel(1));
+    }
+    cold.clearFaces();
+
+    SimpleProject project;
+    project.prefetchPanorama(wideFromUtf8(path));
+    waitForPrefetch(project);
+    int calls = 0;
+    while (project.makeTextureAhead()) ++calls;
+    const int slicesPerFace = int((size_t(side) * side * 3 * 4 / 3) / FaceUpload::sliceBytes);
+    EXPECT_GE(calls, 6 * slicesPerFace) << "expected each face made in " << slicesPerFace << " slices or more";
+    EXPECT_EQ(project.texturesMadeAhead(), 6);
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(path)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 6);
+    EXPECT_FALSE(materialManager().faceChainsPending()) << "textures made ahead come with their chains";
+    for (int i = 0; i < 6; ++i) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[size_t(i)].second));
+        EXPECT_TRUE(boundLevel(0) == base[size_t(i)]) << "level 0 of face " << i << " differs from the load's";
+        EXPECT_TRUE(boundLevel(1) == below[size_t(i)]) << "level 1 of face " << i << " differs from the load's";
+    }
 }
 
 TEST_F(SimpleProjectLoading, TheDecodingBegunAtStartHoldsTheFirstFacesAndTheLoadTakesThem) {
