@@ -25,6 +25,7 @@
 #include "gl/myopengl.h"
 #include "gl/rendercontext.h"
 #include "gl/viewparameters.h"
+#include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "platform/desktop/application.h"
 #include "platform/fatalerror.h"
@@ -180,9 +181,15 @@ void TorbMain::renderFrame() {
     std::string signature = frameSignature();
     if (!redrawNeeded && !drawEveryTick && signature == drawnSignature) {
         gl->stopFrameClock();
-        // At rest, the panorama decoded ahead becomes textures, one face per tick, so that a
-        // step to it only adopts them.
-        if (hasPanorama && !opening.busy() && universe()->currentProject()->makeTextureAhead()) ticksAtRest = 0;
+        // At rest, the chains of the faces on screen are uploaded a slice per tick, and then
+        // the panorama decoded ahead becomes textures the same way, so that a step to it only
+        // adopts them.
+        if (hasPanorama && materialManager().faceChainsPending()) {
+            if (materialManager().advanceFaceChains(FaceUpload::sliceBytes)) redrawNeeded = true;
+            ticksAtRest = 0;
+        } else if (hasPanorama && !opening.busy() && universe()->currentProject()->makeTextureAhead()) {
+            ticksAtRest = 0;
+        }
         // After a little more than a second at rest, what the activity before freed (a
         // loaded panorama's file and decode buffers, the driver's work for other sizes) goes
         // back to the system, so a long session does not keep it resident.
@@ -204,9 +211,11 @@ void TorbMain::renderFrame() {
             return;
         }
         // A panorama is opened with the base levels of its faces only, so that its first frame
-        // comes soon; with that frame on screen the mip chains are made, and the next tick
-        // draws the faces with them.
-        if (hasPanorama && materialManager().completeFaceChains()) redrawNeeded = true;
+        // comes soon; with that frame on screen the mip chains are uploaded a slice per tick,
+        // and the tick after the last slice draws the faces with them.
+        if (hasPanorama && materialManager().faceChainsPending()) {
+            if (materialManager().advanceFaceChains(FaceUpload::sliceBytes)) redrawNeeded = true;
+        }
         // The panorama the next step opens is decoded meanwhile, in time nothing else wants.
         else if (hasPanorama && opener.decodingAheadDue() && !opening.busy()) opener.decodeAheadIfDue();
     } else {

@@ -29,6 +29,7 @@ void OpeningProgress::whileOpening(int facesDone, double seconds) {
         // meanwhile need them back.
         guiManager()->resolveTextures();
     }
+    viewerStatus().openingProgress(facesDone);
     bool closing = platform::application().whileBusy(platform::keyEscape);
     std::string progress;
     if (seconds >= progressAfterSeconds)

@@ -12,6 +12,7 @@
 #include "document/simpleproject.h"
 #include "document/universe.h"
 #include "gl/viewparameters.h"
+#include "materials/materialmanager.h"
 #include "sgui/sgui.h"
 #include "sgui/sgui_button.h"
 
@@ -19,6 +20,7 @@ bool ViewerStatus::operator==(const ViewerStatus& other) const {
     return frames == other.frames && input == other.input && panorama == other.panorama && shown == other.shown &&
            fadedIn == other.fadedIn && atRest == other.atRest && trimmed == other.trimmed &&
            playing == other.playing && animating == other.animating && opening == other.opening &&
+           openedFaces == other.openedFaces && chains == other.chains &&
            prefetching == other.prefetching && decodedAhead == other.decodedAhead && prefetched == other.prefetched && dialog == other.dialog && error == other.error &&
            errorText == other.errorText && width == other.width && height == other.height &&
            fullScreen == other.fullScreen && fov == other.fov && heading == other.heading && scale == other.scale && tooltip == other.tooltip &&
@@ -62,6 +64,8 @@ std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence) {
     line("playing", flag(status.playing));
     line("animating", flag(status.animating));
     line("opening", flag(status.opening));
+    line("opened_faces", std::to_string(status.openedFaces));
+    line("chains", flag(status.chains));
     line("prefetching", flag(status.prefetching));
     line("decoded_ahead", std::to_string(status.decodedAhead));
     line("prefetched", std::to_string(status.prefetched));
@@ -146,9 +150,16 @@ void StatusReporter::panoramaOpened(const std::string& file) {
     current.trimmed = false;
 }
 
+void StatusReporter::openingProgress(int facesUploaded) {
+    if (!enabled() || current.openedFaces == facesUploaded) return;
+    current.openedFaces = facesUploaded;
+    publish();
+}
+
 void StatusReporter::openingShown(bool opening) {
     if (!enabled()) return;
     current.opening = opening;
+    if (!opening) current.openedFaces = 0;
     current.atRest = false;
     current.trimmed = false;
     publish();
@@ -232,6 +243,7 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     state.width = viewParameters()->pixelWidth;
     state.height = viewParameters()->pixelHeight;
     state.fullScreen = form.fullScreen;
+    state.chains = materialManager().faceChainsPending();
     state.prefetching = project && project->prefetching();
     state.prefetched = project ? project->prefetchedFacesUsed : 0;
     state.decodedAhead = project ? project->facesDecodedAhead() : 0;
@@ -248,5 +260,6 @@ void reportFrameTick(const TorbMain& form, bool drawn, bool frameIsCurrent) {
     bool settled = !state.playing && form.dragButtons == 0 && smoothedValuesSettled() && !state.animating &&
                    !guiManager()->tooltip.pending() &&
                    !overlayButtonHeld() && !form.keys.held();
-    reporter.frameTick(drawn, frameIsCurrent, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
+    // While the faces' mip chains are still being uploaded, the frame on screen is not the final one.
+    reporter.frameTick(drawn, frameIsCurrent && !state.chains, settled, form.ticksAtRest >= TorbMain::restTicksBeforeTrim);
 }

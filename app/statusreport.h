@@ -19,6 +19,9 @@
 //   animating=0|1   an overlay button is moving to a new place
 //   opening=0|1     a panorama is being opened and the window answers meanwhile (an open that
 //                   waited for its faces' decoding); never at rest then
+//   opened_faces=N  faces of that panorama uploaded so far (0 when none is opening)
+//   chains=0|1      the mip chains of the faces shown are still being uploaded, a slice per
+//                   tick; never at rest then
 //   prefetching=0|1 the panorama the next step would open is being decoded in the background
 //                   (at idle priority, so not part of at_rest: on a busy machine it may wait long)
 //   decoded_ahead=N faces of that panorama decoded so far (6 once it is all decoded)
@@ -50,6 +53,8 @@ struct ViewerStatus {
     bool playing = false;
     bool animating = false;
     bool opening = false;
+    int openedFaces = 0;
+    bool chains = false;
     bool prefetching = false;
     int decodedAhead = 0;
     int prefetched = 0;
@@ -100,6 +105,7 @@ public:
     void dialogShown(bool open);
     // Around an open that keeps the window answering while its faces are decoded.
     void openingShown(bool opening);
+    void openingProgress(int facesUploaded);
     void errorBoxShown(const std::string& text);
     void errorBoxClosed();
 

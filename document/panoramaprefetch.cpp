@@ -114,19 +114,24 @@ void PanoramaPrefetch::drop() {
 }
 
 bool PanoramaPrefetch::makeNextTexture(const std::function<int(const TDecodedImage&)>& makeTexture) {
-    int next = -1;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        for (int i = 0; i < decoded.count && next < 0; ++i)
-            if (decoded.textures[size_t(i)] < 0) next = i;
-    }
+    int next = nextFaceWithoutTexture();
     if (next < 0) return false;
-    // The decoding thread never touches a face again once it counted it.
-    int texture = makeTexture(decoded.images[size_t(next)]);
-    std::lock_guard<std::mutex> guard(lock);
-    decoded.textures[size_t(next)] = texture;
-    decoded.images[size_t(next)] = TDecodedImage();
+    textureMade(next, makeTexture(decodedFace(next)));
     return true;
+}
+
+int PanoramaPrefetch::nextFaceWithoutTexture() const {
+    std::lock_guard<std::mutex> guard(lock);
+    for (int i = 0; i < decoded.count; ++i)
+        if (decoded.textures[size_t(i)] < 0) return i;
+    return -1;
+}
+
+void PanoramaPrefetch::textureMade(int face, int texture) {
+    // The decoding thread never touches a face again once it counted it.
+    std::lock_guard<std::mutex> guard(lock);
+    decoded.textures[size_t(face)] = texture;
+    decoded.images[size_t(face)] = TDecodedImage();
 }
 
 int PanoramaPrefetch::texturesMade() const {

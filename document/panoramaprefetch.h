@@ -57,6 +57,12 @@ public:
     // On the OpenGL thread: makes the texture of the next face decoded that has none with
     // `makeTexture`, and frees that face's pixels. False when no face waits for one.
     bool makeNextTexture(const std::function<int(const TDecodedImage&)>& makeTexture);
+    // The same in steps, for faces too large to make in one go: the next face decoded that has
+    // no texture (-1 when none), its pixels (which stay where they are until that face's
+    // textureMade, a take or a drop), and the texture made of them, which frees them.
+    int nextFaceWithoutTexture() const;
+    const TDecodedImage& decodedFace(int face) const { return decoded.images[size_t(face)]; }
+    void textureMade(int face, int texture);
     // The faces whose textures were made.
     int texturesMade() const;
     // Deletes the textures this holds when they are dropped (set by the owner of the OpenGL

@@ -13,6 +13,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 #include "core/cubefaces.h"
@@ -23,6 +25,8 @@
 #include "gl/glextensions.h"
 #include "images/imagefile.h"
 #include "images/panoramapicture.h"
+#include "images/mipchain.h"
+#include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 
@@ -64,11 +68,15 @@ std::unique_ptr<PanoramaPrefetch> SimpleProject::decodeAtStart(const std::string
 
 void SimpleProject::adoptPrefetch(std::unique_ptr<PanoramaPrefetch> decoding) {
     if (!decoding) return;
+    dropUploadAhead();
     decoding->deleteTexture = deleteTexture;
     prefetch = std::move(decoding);
 }
 
-SimpleProject::~SimpleProject() { clearFaces(); }
+SimpleProject::~SimpleProject() {
+    dropUploadAhead();
+    clearFaces();
+}
 
 void SimpleProject::loadPanorama(std::wstring path) {
     // A picture goes to loadPicture; everything else is read as a ".skl" file.
@@ -103,6 +111,8 @@ void SimpleProject::loadPanorama(std::wstring path) {
             }
         };
     }
+    // A texture half made ahead goes: its face's pixels are taken now.
+    dropUploadAhead();
     // Faces the background decoding already made of this very file.
     PanoramaPrefetch::Faces ready = prefetch->take(panoramaPath, answer);
     // From the first face that cannot be used on, the faces are made anew: a face decoded
@@ -128,26 +138,52 @@ void SimpleProject::loadPanorama(std::wstring path) {
         }
     } unused{ready};
 
+    // The new panorama is made beside the current one, which stays whole (faces, textures, face
+    // files) until every new face is uploaded: its face files are written under names of their
+    // own and its textures stay outside the texture cache, and the swap at the end takes their
+    // places. A load that fails or is given up deletes what it made and leaves the current
+    // panorama as it was.
     std::string directory = platform::privateTempDir();
-    clearFaces();
-    materialManager().releaseTextures();
-
-    // Each face is unpacked into its face file and decoded from it on a thread of its own
-    // (every thread reads the panorama through its own stream, at the face's offset), while
-    // this thread, which owns the OpenGL context, uploads the faces in order as they come. At
-    // most two decoded faces wait beyond the one being uploaded, so no more than three faces'
-    // pixels are held at once.
     std::string facePaths[faceCount];
+    std::string newPaths[faceCount];
     // jjjN.jpg: the face files of the private temporary directory, face N's JPEG as the panorama
     // holds it; the name is fixed because platform/tempdir.cpp removes exactly these on any exit.
-    for (int i = 0; i < faceCount; ++i) facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
+    // jjjN.new.jpg: the same for a panorama being opened, until it replaces the one shown.
+    for (int i = 0; i < faceCount; ++i) {
+        facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
+        newPaths[i] = directory + "jjj" + std::to_string(i) + ".new.jpg";
+    }
+    std::unique_ptr<FaceUpload> uploads[faceCount];
+    struct Unfinished {
+        std::string* paths;
+        std::unique_ptr<FaceUpload>* uploads;
+        bool swapped = false;
+        ~Unfinished() {
+            if (swapped) return;
+            for (int i = 0; i < faceCount; ++i) {
+                uploads[i].reset();
+                if (fileExists(paths[i])) std::remove(paths[i].c_str());
+            }
+        }
+    } unfinished{newPaths, uploads};
+
+    // Each face is unpacked into its new face file and decoded from it on a thread of its own
+    // (every thread reads the panorama through its own stream, at the face's offset), its mip
+    // chain box-filtered there too, while this thread, which owns the OpenGL context, uploads
+    // the faces in order as they come, a band of rows at a time with the window answered
+    // between bands. At most two decoded faces wait beyond the one being uploaded, so no more
+    // than three faces' pixels (and chains) are held at once, beside the chains of the faces
+    // uploaded, which wait for the first frame (TMaterialManager::advanceFaceChains).
     TDecodedImage images[faceCount];
+    std::vector<TDecodedImage> chains[faceCount];
     // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.
     enum class Failure { none, unpack, decode };
     Failure failures[faceCount] = {};
     std::string reasons[faceCount];
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
+    const FaceFiltering filtering = faceFiltering;
+    auto lastAnswer = began;
     try {
         orderedPipeline(
             faceCount, hardwareThreads(), decodeAhead,
@@ -156,7 +192,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     std::ifstream face(panoramaPath, std::ios::binary);
                     face.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
                     std::vector<char> bytes(size_t(sizes[i]));
-                    extractPanoramaFace(face, sizes[i], bytes, facePaths[i], panoramaPath);
+                    extractPanoramaFace(face, sizes[i], bytes, newPaths[i], panoramaPath);
                     std::copy(bytes.begin(), bytes.begin() + std::min<int32_t>(sizes[i], 2), firstBytes[i]);
                 } catch (const std::exception& error) {
                     failures[i] = Failure::unpack;
@@ -164,61 +200,106 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     throw;
                 }
                 if (i < ready.count) {
-                    if (ready.textures[size_t(i)] < 0) images[i] = std::move(ready.images[size_t(i)]);
-                    return;
+                    if (ready.textures[size_t(i)] >= 0) return;
+                    images[i] = std::move(ready.images[size_t(i)]);
+                } else {
+                    try {
+                        decodeImageFile(newPaths[i], largestSide, 3, images[i]);
+                    } catch (const std::exception& error) {
+                        failures[i] = Failure::decode;
+                        reasons[i] = error.what();
+                        throw;
+                    }
                 }
-                try {
-                    decodeImageFile(facePaths[i], largestSide, 3, images[i]);
-                } catch (const std::exception& error) {
-                    failures[i] = Failure::decode;
-                    reasons[i] = error.what();
-                    throw;
-                }
+                // One face per thread already keeps the cores busy.
+                if (filtering.mipmapped) chains[i] = boxFilteredChain(images[i], 1);
             },
             [&](int i) {
-                int textureName = -1;
-                if (i < ready.count && ready.textures[size_t(i)] >= 0) {
-                    textureName = materialManager().adoptPanoramaFace(facePaths[i], ready.textures[size_t(i)], faceFiltering);
-                    ready.textures[size_t(i)] = -1;
-                } else {
-                    textureName = materialManager().uploadPanoramaFace(facePaths[i], images[i], faceFiltering);
+                if (i >= ready.count || ready.textures[size_t(i)] < 0) {
+                    uploads[i] = std::make_unique<FaceUpload>(images[i], std::move(chains[i]), filtering);
+                    while (!uploads[i]->baseUploaded()) {
+                        uploads[i]->step();
+                        // As while waiting: every few tens of milliseconds, so that an open
+                        // that is quick never turns to the window at all.
+                        auto now = std::chrono::steady_clock::now();
+                        if (answer && now - lastAnswer >= std::chrono::milliseconds(uploadAnswerMilliseconds)) {
+                            lastAnswer = now;
+                            answer();
+                        }
+                    }
+                    images[i] = TDecodedImage();
                 }
-                images[i] = TDecodedImage();
-                faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
                 ++uploaded;
             },
             answer);
     } catch (...) {
-        // As when the faces are read one after another: the faces before the failed one stay
-        // loaded, its file stays, and the files after it are not left behind.
-        int failed = int(faces.size());
-        for (int i = failed + 1; i < faceCount; ++i) std::remove(facePaths[i].c_str());
         // A face that could not be unpacked or decoded, with every face before it uploaded, is
         // the loader's refusal; anything else (an upload that failed, a load given up) goes on
         // as it is.
+        int failed = uploaded;
         if (gaveUp || failed >= faceCount || failures[failed] == Failure::none) throw;
         if (failures[failed] == Failure::unpack) throw unpackFailed(panoramaPath, failed, reasons[failed]);
         throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
+    }
+
+    // The swap: the current panorama goes (its files, its textures and, as before every
+    // panorama, the rest of the texture cache), and the new faces take the face files' names.
+    clearFaces();
+    materialManager().releaseTextures();
+    unfinished.swapped = true;
+    for (int i = 0; i < faceCount; ++i) {
+        if (std::rename(newPaths[i].c_str(), facePaths[i].c_str()) != 0) {
+            std::string reason = std::strerror(errno);
+            for (int j = i; j < faceCount; ++j) std::remove(newPaths[j].c_str());
+            for (int j = 0; j < i; ++j) std::remove(facePaths[j].c_str());
+            unfinished.swapped = false;
+            throw std::runtime_error("The face file \"" + facePaths[i] + "\" cannot be made (" + reason + ")");
+        }
+    }
+    for (int i = 0; i < faceCount; ++i) {
+        int textureName = -1;
+        if (uploads[i]) {
+            textureName = materialManager().adoptFaceUpload(facePaths[i], std::move(uploads[i]), filtering);
+        } else {
+            textureName = materialManager().adoptPanoramaFace(facePaths[i], ready.textures[size_t(i)], filtering);
+            ready.textures[size_t(i)] = -1;
+        }
+        faces.emplace_back(wideFromUtf8(facePaths[i]), textureName);
     }
     fade = 1.0;
 }
 
 void SimpleProject::prefetchPanorama(const std::wstring& path) {
+    dropUploadAhead();
     // Pictures are not decoded ahead.
     if (hasPictureExtension(utf8FromWide(path))) return;
     prefetch->start(utf8FromWide(path), materialManager().largestTextureSide());
     filteringAhead = faceFiltering;
 }
 
+void SimpleProject::dropUploadAhead() { uploadAhead.reset(); }
+
 bool SimpleProject::makeTextureAhead() {
     try {
-        return prefetch->makeNextTexture(
-            [this](const TDecodedImage& image) { return materialManager().makeFaceTexture(image, filteringAhead); });
+        if (!uploadAhead) {
+            uploadAheadFace = prefetch->nextFaceWithoutTexture();
+            if (uploadAheadFace < 0) return false;
+            uploadAhead = std::make_unique<FaceUpload>(prefetch->decodedFace(uploadAheadFace),
+                                                       std::vector<TDecodedImage>(), filteringAhead);
+        }
+        // One slice per tick: a large face takes many ticks, each of them short.
+        if (!uploadAhead->advance(FaceUpload::sliceBytes)) {
+            uploadAhead->finish();
+            prefetch->textureMade(uploadAheadFace, uploadAhead->release());
+            uploadAhead.reset();
+        }
+        return true;
     } catch (const std::exception& error) {
         // Nothing is lost: the load of that panorama decodes and uploads the face itself, and
         // reports the failure if it fails again.
         std::fprintf(stderr, "The texture of a face decoded ahead of \"%s\" cannot be made (%s); it is made when "
                      "the panorama opens.\n", prefetch->path().c_str(), error.what());
+        dropUploadAhead();
         prefetch->drop();
         return false;
     }

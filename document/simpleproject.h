@@ -7,6 +7,7 @@
 #include <vector>
 #include "document/panoramaprefetch.h"
 #include "document/picturepanorama.h"
+#include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "scene/tgrcontrolobject.h"
 
@@ -19,6 +20,11 @@ public:
     // document/panoramaerror.h) when it cannot: a file refused by its size table leaves the
     // current panorama as it is; a face that cannot be unpacked or decoded leaves fewer than
     // six faces, which draw nothing.
+    // Shows the panorama of the ".skl" file `path`. Throws PanoramaError (see
+    // document/panoramaerror.h) when it cannot: a file refused by its size table, a face that
+    // cannot be unpacked or decoded, and a load given up (whileOpening) all leave the current
+    // panorama as it is: its faces, textures, face files and fade. The new faces are made beside
+    // it and replace it only once all six are uploaded, so for a while both are held.
     void loadPanorama(std::wstring path);
     void clearFaces();
     // Starts decoding the panorama of the ".skl" file `path` in the background, at idle
@@ -38,9 +44,10 @@ public:
     int facesDecodedAhead() const { return prefetch->facesDecoded(); }
     // The pixels held for it, in bytes: one panorama's at most.
     size_t bytesDecodedAhead() const { return prefetch->heldBytes(); }
-    // On the OpenGL thread, while the view is at rest: makes the texture of one more face
-    // decoded ahead (with its mip chain, filtered as faceFiltering says), so that the load
-    // finds it made and its pixels are freed. False when no face waits for one.
+    // On the OpenGL thread, while the view is at rest: makes one more slice (a few megabytes,
+    // see materials/faceupload.h) of the textures of the faces decoded ahead (with their mip
+    // chains, filtered as faceFiltering says), so that the load finds them made and their
+    // pixels are freed. False when no face waits for one.
     bool makeTextureAhead();
     // The faces decoded ahead whose textures are made.
     int texturesMadeAhead() const { return prefetch->texturesMade(); }
@@ -71,18 +78,28 @@ public:
     // How the faces of the next loaded panorama are filtered; measurements set it to compare.
     FaceFiltering faceFiltering;
     // Runs on the loading thread while it waits for a face being decoded (every few tens of
-    // milliseconds), with the faces uploaded so far and the seconds since the load began, so
-    // that the window can keep answering. It may throw to give the load up: the exception
-    // leaves loadPanorama as it is, and the state is that of a load that failed at the next face.
+    // milliseconds) and between the slices of each face's upload, with the faces uploaded so
+    // far and the seconds since the load began, so that the window can keep answering. It may
+    // throw to give the load up: the exception leaves loadPanorama as it is, and the current
+    // panorama stays.
     std::function<void(int facesDone, double seconds)> whileOpening;
+    // The least time between two calls of whileOpening from the slices of an upload (and from
+    // the start of the load to the first): an open quicker than this does not turn to the
+    // window at all. 0 calls it after every slice.
+    int uploadAnswerMilliseconds = 40;
 
 private:
     // Shows the 360° picture `path` (loadPanorama of a picture goes here).
     void loadPicture(const std::string& path);
     // Makes `shown` the panorama on screen in place of the one before.
     void showPicture(std::unique_ptr<PicturePanorama> shown, bool coarse);
+    // Deletes the texture makeTextureAhead is making, before the pixels it reads go.
+    void dropUploadAhead();
 
     std::unique_ptr<PanoramaPrefetch> prefetch;
+    // The texture of a face decoded ahead being made, and that face.
+    std::unique_ptr<FaceUpload> uploadAhead;
+    int uploadAheadFace = -1;
     // The filtering of the textures made ahead.
     FaceFiltering filteringAhead;
 };

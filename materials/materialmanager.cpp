@@ -6,15 +6,19 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 #include "gl/glcapabilities.h"
 #include "gl/glextensions.h"
 #include "images/imagefile.h"
+#include "images/mipchain.h"
+#include "core/parallel.h"
+#include "materials/faceupload.h"
 #include "images/pngimage.h"
 #include "materials/materialambientdiffusespecular.h"
 #include "materials/materialflatcolor.h"
-#include "platform/glprocaddress.h"
 #include "platform/resources.h"
 
 int textureReloadTime = 0;
@@ -66,90 +70,6 @@ void upload(const TDecodedImage& image, bool mipmapped) {
                      image.pixels.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
-}
-
-// How the current context makes a mip chain: the driver's glGenerateMipmap (OpenGL 3.0 or
-// GL_ARB_framebuffer_object), else the GL_GENERATE_MIPMAP parameter (OpenGL 1.4 or
-// GL_SGIS_generate_mipmap), which makes the chain while the base level is uploaded. Both
-// filter on the driver's side; the chain never goes through a software resize on the CPU.
-enum class MipmapMaker { none, function, textureParameter };
-
-using GenerateMipmapFunction = void (*)(GLenum target);
-
-MipmapMaker mipmapMaker(GenerateMipmapFunction& generate) {
-    generate = nullptr;
-    if (glVersionAtLeast(3, 0) || hasGLExtension("GL_ARB_framebuffer_object")) {
-        generate = reinterpret_cast<GenerateMipmapFunction>(platform::glProcAddress("glGenerateMipmap"));
-        if (generate) return MipmapMaker::function;
-    }
-    if (glVersionAtLeast(1, 4) || hasGLExtension("GL_SGIS_generate_mipmap")) return MipmapMaker::textureParameter;
-    return MipmapMaker::none;
-}
-
-// The anisotropy a face gets: the context's largest, at most 16; 1 (none) without the
-// extension.
-float faceAnisotropy() {
-    if (!hasGLExtension("GL_EXT_texture_filter_anisotropic") && !hasGLExtension("GL_ARB_texture_filter_anisotropic"))
-        return 1.0f;
-    GLfloat largest = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
-    return largest < 16.0f ? largest : 16.0f;
-}
-
-// Uploads a face's image as the bound texture's base level, with a plain linear min filter.
-// True when the face is to get a mip chain later (completeChain): asked for and the context
-// can make one; until then the texture has only level 0 (max level 0), so it is complete and
-// the first frame reads that one level.
-bool uploadFaceBase(const TDecodedImage& image, const FaceFiltering& filtering) {
-    GenerateMipmapFunction generate = nullptr;
-    MipmapMaker maker = filtering.mipmapped ? mipmapMaker(generate) : MipmapMaker::none;
-    if (filtering.mipmapped && maker == MipmapMaker::none) {
-        static bool told = false;
-        if (!told) {
-            std::fprintf(stderr, "OpenGL %s makes no mip chains: panorama faces are filtered from their full images\n",
-                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-            told = true;
-        }
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    bool chainLater = maker != MipmapMaker::none;
-    if (chainLater) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    upload(image, false);
-    return chainLater;
-}
-
-// The initial GL_TEXTURE_MAX_LEVEL of every texture: levels as far as the chain goes.
-constexpr GLint allLevels = 1000;
-
-// Makes the mip chain of the bound face texture from its base level, on the driver's side, and
-// switches it to trilinear and anisotropic filtering.
-void completeChain() {
-    GenerateMipmapFunction generate = nullptr;
-    MipmapMaker maker = mipmapMaker(generate);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, allLevels);
-    if (maker == MipmapMaker::function) {
-        generate(GL_TEXTURE_2D);
-    } else if (maker == MipmapMaker::textureParameter) {
-        // This way makes the chain only while level 0 is specified: the base level is read
-        // back and given again, with the driver making the levels below it.
-        GLint width = 0, height = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-        GLint previousPack = 4, previousUnpack = 4;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousUnpack);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, previousUnpack);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    float anisotropy = faceAnisotropy();
-    if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
 }  // namespace
@@ -219,37 +139,45 @@ int TMaterialManager::uploadPanoramaFace(const std::string& path, const TDecoded
                                          const FaceFiltering& filtering) {
     auto cached = textureCache.find(path);
     if (cached != textureCache.end()) return cached->second;
-    bool chainLater = false;
-    int texture = cacheNewTexture(path, [&] {
-        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glEnable(GL_TEXTURE_2D);
-        chainLater = uploadFaceBase(image, filtering);
-    });
+    // The chain is filtered now, while the image is at hand, and uploaded later
+    // (advanceFaceChains) so that the first frame comes sooner.
+    std::vector<TDecodedImage> chain;
+    if (filtering.mipmapped) chain = boxFilteredChain(image, hardwareThreads());
+    auto upload = std::make_unique<FaceUpload>(image, std::move(chain), filtering);
+    while (!upload->baseUploaded()) upload->step();
+    int texture = adoptFaceUpload(path, std::move(upload), filtering);
+    // Left bound, as every texture the cache makes.
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glEnable(GL_TEXTURE_2D);
+    return texture;
+}
+
+int TMaterialManager::adoptFaceUpload(const std::string& path, std::unique_ptr<FaceUpload> upload,
+                                      const FaceFiltering& filtering) {
+    if (!upload || !upload->baseUploaded()) throw std::logic_error("a face was cached before its base level was uploaded: " + path);
+    auto cached = textureCache.find(path);
+    // The upload deletes its texture as it goes.
+    if (cached != textureCache.end()) return cached->second;
+    int texture = upload->texture();
+    textureCache[path] = texture;
     faceFilterings[path] = filtering;
-    if (chainLater) facesAwaitingChains.push_back(path);
+    ++textureGeneration;
+    if (upload->done()) {
+        upload->finish();
+        upload->release();
+    } else {
+        chainUploads[path] = std::move(upload);
+        facesAwaitingChains.push_back(path);
+    }
     return texture;
 }
 
 int TMaterialManager::makeFaceTexture(const TDecodedImage& image, const FaceFiltering& filtering) {
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    try {
-        bindNewTexture(texture);
-        glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, filtering.lodBias);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (uploadFaceBase(image, filtering)) completeChain();
-    } catch (...) {
-        glDeleteTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-        throw;
+    FaceUpload upload(image, {}, filtering);
+    while (upload.step() > 0) {
     }
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    return int(texture);
+    upload.finish();
+    return upload.release();
 }
 
 int TMaterialManager::adoptPanoramaFace(const std::string& path, int texture, const FaceFiltering& filtering) {
@@ -267,22 +195,33 @@ int TMaterialManager::adoptPanoramaFace(const std::string& path, int texture, co
 
 int TMaterialManager::largestTextureSide() const { return maxTextureSide(); }
 
-bool TMaterialManager::completeFaceChains() {
+bool TMaterialManager::advanceFaceChains(size_t bytes) {
     if (facesAwaitingChains.empty()) return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    size_t uploaded = 0;
     for (const std::string& key : facesAwaitingChains) {
-        auto cached = textureCache.find(key);
+        auto upload = chainUploads.find(key);
         // A face leaves the cache only through releaseTextures, which empties this list too.
-        if (cached == textureCache.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
-        glBindTexture(GL_TEXTURE_2D, GLuint(cached->second));
-        completeChain();
+        if (upload == chainUploads.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
+        // At least one step in all, then as many as keep within `bytes`.
+        while (!upload->second->done() && (uploaded == 0 || uploaded + upload->second->nextStepBytes() <= bytes))
+            uploaded += upload->second->step();
+        if (!upload->second->done()) break;
     }
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    for (const std::string& key : facesAwaitingChains)
+        if (!chainUploads[key]->done()) return false;
+    // Every chain is there: the faces switch to their final filtering together, so the picture
+    // changes once.
+    for (const std::string& key : facesAwaitingChains) {
+        chainUploads[key]->finish();
+        chainUploads[key]->release();
+    }
+    chainUploads.clear();
     facesAwaitingChains.clear();
     ++textureGeneration;
     return true;
 }
+
+bool TMaterialManager::completeFaceChains() { return advanceFaceChains(SIZE_MAX); }
 
 int TMaterialManager::loadTextureResource(std::string resourceName, bool withAlpha, bool clamp) {
     (void)clamp;  // resource textures always clamp to their edges
@@ -327,6 +266,9 @@ void TMaterialManager::releaseTextures() {
     textures.reserve(textureCache.size());
     for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
     glDeleteTextures(GLsizei(textures.size()), textures.data());
+    // Their textures were deleted with the cache's.
+    for (auto& upload : chainUploads) upload.second->release();
+    chainUploads.clear();
     textureCache.clear();
     faceFilterings.clear();
     facesAwaitingChains.clear();

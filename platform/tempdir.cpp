@@ -15,14 +15,15 @@ namespace {
 
 // The state lives in plain arrays so that the atexit handler and the signal handlers never
 // meet a destroyed object, and so that the signal handlers need no allocation.
-constexpr int knownFileCount = 6;
+constexpr int knownFileCount = 12;
 char directoryPath[PATH_MAX] = "";
 char knownFilePaths[knownFileCount][PATH_MAX];
 volatile sig_atomic_t directoryExists = 0;
 pid_t ownerProcess = 0;
 bool handlersInstalled = false;
 
-// Removes the files the panorama loader writes ("jjj0.jpg" to "jjj5.jpg") and the directory,
+// Removes the files the panorama loader writes ("jjj0.jpg" to "jjj5.jpg", and "jjj0.new.jpg" to
+// "jjj5.new.jpg" while a panorama opens beside the one shown) and the directory,
 // with async-signal-safe calls only.
 void removeKnownFilesAndDirectory() {
     for (int i = 0; i < knownFileCount; ++i) unlink(knownFilePaths[i]);
@@ -77,8 +78,9 @@ std::string privateTempDir() {
         throw std::runtime_error("Cannot create a temporary directory in " + parent + ": " + strerror(error));
     }
     for (int i = 0; i < knownFileCount; ++i) {
-        // jjjN.jpg: the face files the panorama loader (document/simpleproject.cpp) writes here.
-        std::string file = std::string(directoryPath) + "/jjj" + std::to_string(i) + ".jpg";
+        // jjjN.jpg: the face files the panorama loader (document/simpleproject.cpp) writes here;
+        // jjjN.new.jpg: those of a panorama being opened, until they replace them.
+        std::string file = std::string(directoryPath) + "/jjj" + std::to_string(i % 6) + (i < 6 ? ".jpg" : ".new.jpg");
         memcpy(knownFilePaths[i], file.c_str(), file.size() + 1);
     }
     ownerProcess = getpid();

@@ -44,6 +44,8 @@ TEST(StatusReportTest, FormatsEveryFactInItsOrderWithTextEscaped) {
     busy.panorama = "folder with spaces/\xCE\xA9mega.skl";
     busy.shown = busy.fadedIn = busy.atRest = busy.trimmed = true;
     busy.playing = busy.animating = busy.opening = busy.prefetching = busy.dialog = busy.error = busy.fullScreen = true;
+    busy.openedFaces = 3;
+    busy.chains = true;
     busy.decodedAhead = 5;
     busy.prefetched = 4;
     busy.errorText = "Cannot open \"a\\b\"\nsecond line";
@@ -61,11 +63,11 @@ TEST(StatusReportTest, FormatsEveryFactInItsOrderWithTextEscaped) {
     } cases[] = {
         {&quiet, 1,
          "sequence=1\nframes=0\ninput=0\npanorama=\nshown=0\nfaded_in=0\nat_rest=0\ntrimmed=0\nplaying=0\n"
-         "animating=0\nopening=0\nprefetching=0\ndecoded_ahead=0\nprefetched=0\ndialog=0\nerror=0\nerror_text=\nwidth=0\nheight=0\nfull_screen=0\nfov=\nheading=\nelevation=\n"
+         "animating=0\nopening=0\nopened_faces=0\nchains=0\nprefetching=0\ndecoded_ahead=0\nprefetched=0\ndialog=0\nerror=0\nerror_text=\nwidth=0\nheight=0\nfull_screen=0\nfov=\nheading=\nelevation=\n"
          "scale=1.00\ntooltip=\n"},
         {&busy, 99,
          "sequence=99\nframes=412\ninput=7\npanorama=folder with spaces/\xCE\xA9mega.skl\nshown=1\nfaded_in=1\n"
-         "at_rest=1\ntrimmed=1\nplaying=1\nanimating=1\nopening=1\nprefetching=1\ndecoded_ahead=5\nprefetched=4\ndialog=1\nerror=1\nerror_text=Cannot open \"a\\\\b\"\\nsecond line\n"
+         "at_rest=1\ntrimmed=1\nplaying=1\nanimating=1\nopening=1\nopened_faces=3\nchains=1\nprefetching=1\ndecoded_ahead=5\nprefetched=4\ndialog=1\nerror=1\nerror_text=Cannot open \"a\\\\b\"\\nsecond line\n"
          "width=1280\nheight=1024\nfull_screen=1\nfov=120.00\nheading=-90.25\nelevation=89.50\n"
          "scale=1.75\ntooltip=Open a panorama (Ctrl+F1)\n"},
     };

@@ -101,11 +101,8 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
                 EXPECT_EQ(std::string(error.what()), (corpusDirectory / entry.message).string())
                     << "expected the sentence of the manifest, got the one above";
             }
-            if (entry.expect == "unchanged") {
-                EXPECT_EQ(project.faces, before) << "a refused file must change nothing";
-            } else {
-                EXPECT_LT(project.faces.size(), 6u) << "a failed load draws nothing";
-            }
+            // A file refused by its table and one whose face fails alike keep the panorama shown.
+            EXPECT_EQ(project.faces, before) << "a refused or failed file must change nothing";
         } else {
             FAIL() << "unknown expectation " << entry.expect;
         }

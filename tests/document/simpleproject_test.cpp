@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
+#include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
@@ -69,40 +71,50 @@ TEST_F(SimpleProjectLoading, WritesEachImageToItsFaceFileAndMakesItsTexture) {
 }
 
 TEST_F(SimpleProjectLoading, LaysOutTheBytesOfTheTableExample) {
-    // Sizes 10..60 and 210 bytes: face file 0 gets bytes 24-33 of the file before its image
-    // (not a JPEG) is decoded, and the decoder's error stops the load there.
+    // Sizes 10..60 and 210 bytes: face 0 is bytes 24-33 of the file ("ABCDEFGHIJ", not a
+    // JPEG), and the decoder's error, which quotes its first bytes, stops the load there.
     std::string body;
-    for (int i = 0; i < 210; ++i) body += char(i);
+    for (int i = 0; i < 210; ++i) body += char('A' + i % 26);
     writeFile(panorama, tableThen({10, 20, 30, 40, 50, 60}, body));
     SimpleProject project;
-    EXPECT_THROW(project.loadPanorama(wideFromUtf8(panorama)), std::exception);
-    EXPECT_EQ(readFile(facePath(0)), body.substr(0, 10));
+    std::string sentence;
+    try {
+        project.loadPanorama(wideFromUtf8(panorama));
+    } catch (const PanoramaError& error) {
+        sentence = error.what();
+    }
+    EXPECT_EQ(sentence, panorama + ": face 0 (behind) is not a JPEG image (it starts with \"AB\")");
     EXPECT_TRUE(project.faces.empty());
-    EXPECT_FALSE(fs::exists(facePath(1)));
+    EXPECT_TRUE(filesInPrivateDir().empty()) << "a failed load leaves no face file behind";
 }
 
-TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFilesFirst) {
+// The names of every live texture of the context (glIsTexture over the names a test program
+// uses), to show that a failed load deletes all it made.
+std::set<GLuint> liveTextures() {
+    std::set<GLuint> names;
+    for (GLuint name = 1; name < 4096; ++name)
+        if (glIsTexture(name)) names.insert(name);
+    return names;
+}
+
+TEST_F(SimpleProjectLoading, SecondLoadReplacesTheFirstAndDeletesItsFiles) {
     SimpleProject project;
     ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     std::vector<GLuint> firstTextures;
     for (auto& face : project.faces) firstTextures.push_back(GLuint(face.second));
 
-    // A second panorama whose face 2 is not an image: faces 0 and 1 are new, face 2 holds the
-    // bad bytes, and the first panorama's files 3 to 5 are already gone.
     auto others = markedFaces(otherColours);
-    others[2] = "this is not a JPEG image";
     std::string second = directory + "second.skl";
     writeFile(second, panoramaBytes(others));
-    EXPECT_THROW(project.loadPanorama(wideFromUtf8(second)), std::exception);
-    ASSERT_EQ(project.faces.size(), 2u) << "the faces before the bad one stay";
-    EXPECT_EQ(readFile(facePath(0)), others[0]);
-    EXPECT_EQ(readFile(facePath(1)), others[1]);
-    EXPECT_EQ(readFile(facePath(2)), others[2]);
-    for (int i = 3; i < 6; ++i) EXPECT_FALSE(fs::exists(facePath(i))) << "face file " << i << " of the first panorama";
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(second)));
+    ASSERT_EQ(project.faces.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(readFile(facePath(i)), others[size_t(i)]) << "face file " << i;
+        EXPECT_EQ(utf8FromWide(project.faces[size_t(i)].first), facePath(i));
+        EXPECT_EQ(materialManager().textureCache[facePath(i)], project.faces[size_t(i)].second) << "face " << i;
+    }
     for (GLuint texture : firstTextures) EXPECT_FALSE(glIsTexture(texture)) << "texture " << texture << " of the first panorama";
-
-    // A good second load: six faces again, and never more than six files.
-    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    // Never more than six files.
     ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
     EXPECT_EQ(project.faces.size(), 6u);
     EXPECT_EQ(filesInPrivateDir(),
@@ -195,46 +207,129 @@ TEST_F(SimpleProjectLoading, RefusesFilesThatDoNotBackUpTheirTable) {
     EXPECT_EQ(project.faces, loaded);
 }
 
-TEST_F(SimpleProjectLoading, AFaceThatDoesNotDecodeLeavesTheFacesBeforeItAndTheFirstFailureIsNamed) {
-    // Faces are decoded on several threads; the state and the sentence are those of a load
-    // that reads the faces one after another and stops at the first that fails.
+// The level-0 pixels of every face's texture, in face order.
+std::vector<std::vector<unsigned char>> faceTextures(const SimpleProject& project);
+
+// What a failed load must leave: the panorama shown before, exactly.
+struct ShownPanorama {
+    std::vector<std::pair<std::wstring, int>> faces;
+    std::vector<std::vector<unsigned char>> textures;
+    std::vector<std::string> files;
+    std::map<std::string, int> cache;
+    std::set<GLuint> live;
+    double fade;
+    static ShownPanorama of(const SimpleProject& project) {
+        ShownPanorama shown{project.faces, faceTextures(project), {}, materialManager().textureCache, liveTextures(),
+                            project.fade};
+        for (int i = 0; i < 6; ++i) shown.files.push_back(fs::exists(facePath(i)) ? readFile(facePath(i)) : "(missing)");
+        return shown;
+    }
+};
+
+void expectUnchanged(const ShownPanorama& before, const SimpleProject& project, const std::string& what) {
+    ShownPanorama after = ShownPanorama::of(project);
+    EXPECT_EQ(after.faces, before.faces) << what << ": expected the faces shown before";
+    EXPECT_TRUE(after.textures == before.textures) << what << ": expected the textures' pixels of before";
+    EXPECT_EQ(after.files, before.files) << what << ": expected the face files of before";
+    EXPECT_EQ(after.cache, before.cache) << what << ": expected the texture cache of before";
+    EXPECT_EQ(after.live, before.live) << what << ": expected the live textures of before, none made or lost";
+    EXPECT_EQ(after.fade, before.fade) << what;
+    EXPECT_EQ(filesInPrivateDir(),
+              (std::set<std::string>{"jjj0.jpg", "jjj1.jpg", "jjj2.jpg", "jjj3.jpg", "jjj4.jpg", "jjj5.jpg"}))
+        << what << ": expected the six face files alone";
+}
+
+TEST_F(SimpleProjectLoading, AFaceThatFailsLeavesThePanoramaShownAndTheFirstFailureIsNamed) {
+    // Faces are decoded on several threads; the sentence is that of a load that reads the faces
+    // one after another and stops at the first that fails, and the panorama shown before stays
+    // whole: faces, textures, face files and the texture cache.
+    std::string wholeJpeg = faces[3];
     struct Case {
         std::vector<int> broken;
-        size_t expectedFaces;
-        const char* expectedFace;
+        std::string bytes;  // what the broken faces hold
+        std::string expected;
     } cases[] = {
-        {{0}, 0, "face 0 (behind)"},
-        {{3}, 3, "face 3 (left)"},
-        {{5}, 5, "face 5 (down)"},
-        {{2, 4}, 2, "face 2 (right)"},
-        {{4, 1}, 1, "face 1 (ahead)"},
+        {{0}, "This is no picture", "face 0 (behind) is not a JPEG image (it starts with \"Th\")"},
+        {{3}, "This is no picture", "face 3 (left) is not a JPEG image (it starts with \"Th\")"},
+        {{5}, "This is no picture", "face 5 (down) is not a JPEG image (it starts with \"Th\")"},
+        {{2, 4}, "This is no picture", "face 2 (right) is not a JPEG image (it starts with \"Th\")"},
+        {{4, 1}, "This is no picture", "face 1 (ahead) is not a JPEG image (it starts with \"Th\")"},
+        // A JPEG that breaks off after its header.
+        {{4}, wholeJpeg.substr(0, 20), "face 4 (up) cannot be decoded"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> broken = faces;
-        for (int face : c.broken) broken[size_t(face)] = "This is no picture";
+        std::vector<std::string> broken = markedFaces(otherColours);
+        for (int face : c.broken) broken[size_t(face)] = c.bytes;
         std::string path = directory + "broken.skl";
         writeFile(path, panoramaBytes(broken));
         SimpleProject project;
         ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        ShownPanorama before = ShownPanorama::of(project);
         std::string sentence;
         try {
             project.loadPanorama(wideFromUtf8(path));
         } catch (const PanoramaError& error) {
             sentence = error.what();
         }
-        std::string expected = path + ": " + c.expectedFace + " is not a JPEG image (it starts with \"Th\")";
-        EXPECT_EQ(sentence, expected);
-        ASSERT_EQ(project.faces.size(), c.expectedFaces) << expected;
-        std::set<std::string> files;
-        for (size_t i = 0; i < c.expectedFaces; ++i) {
-            EXPECT_EQ(readFile(facePath(int(i))), faces[i]) << "face file " << i;
-            EXPECT_TRUE(glIsTexture(GLuint(project.faces[i].second))) << "texture of face " << i;
-            files.insert("jjj" + std::to_string(i) + ".jpg");
+        std::string expected = path + ": " + c.expected;
+        EXPECT_EQ(sentence.substr(0, expected.size()), expected) << "got: " << sentence;
+        expectUnchanged(before, project, expected);
+        // The panorama shown is still whole and drawn: a good load replaces it as ever.
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(directory + "first.skl")));
+        EXPECT_EQ(project.faces.size(), 6u);
+    }
+}
+
+TEST_F(SimpleProjectLoading, ATruncatedFileLeavesThePanoramaShown) {
+    // Cut in the middle of face 4: the size table promises more than the file holds.
+    SimpleProject project;
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    ShownPanorama before = ShownPanorama::of(project);
+    std::string whole = panoramaBytes(markedFaces(otherColours));
+    std::vector<std::string> others = markedFaces(otherColours);
+    size_t cut = 24 + others[0].size() + others[1].size() + others[2].size() + others[3].size() + others[4].size() / 2;
+    std::string truncated = directory + "truncated.skl";
+    writeFile(truncated, whole.substr(0, cut));
+    std::string sentence;
+    try {
+        project.loadPanorama(wideFromUtf8(truncated));
+    } catch (const PanoramaError& error) {
+        sentence = error.what();
+    }
+    std::string expected = truncated + ": the size table promises ";
+    EXPECT_EQ(sentence.substr(0, expected.size()), expected) << "got: " << sentence;
+    expectUnchanged(before, project, "a truncated file");
+}
+
+TEST_F(SimpleProjectLoading, ALoadGivenUpLeavesThePanoramaShown) {
+    // Given up at the first call, after a face was uploaded, and while the last face uploads:
+    // the textures made so far go, the panorama shown stays.
+    std::string second = directory + "second.skl";
+    writeFile(second, panoramaBytes(markedFaces(otherColours)));
+    struct GivenUp {};
+    for (int facesBeforeGivingUp : {0, 1, 5}) {
+        SimpleProject project;
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        ShownPanorama before = ShownPanorama::of(project);
+        std::set<GLuint> madeMeanwhile;
+        int calls = 0;
+        // After every slice of every face, however quick the faces are.
+        project.uploadAnswerMilliseconds = 0;
+        project.whileOpening = [&](int facesDone, double) {
+            ++calls;
+            for (GLuint name : liveTextures())
+                if (!before.live.count(name)) madeMeanwhile.insert(name);
+            if (facesDone >= facesBeforeGivingUp) throw GivenUp();
+        };
+        std::string what = "given up after " + std::to_string(facesBeforeGivingUp) + " faces";
+        EXPECT_THROW(project.loadPanorama(wideFromUtf8(second)), GivenUp) << what;
+        project.whileOpening = nullptr;
+        EXPECT_GT(calls, 0) << what;
+        if (facesBeforeGivingUp > 0) {
+            EXPECT_FALSE(madeMeanwhile.empty()) << what << ": expected new textures seen while loading";
         }
-        // The failed face's file stays, as the reader left it; none after it is left behind.
-        files.insert("jjj" + std::to_string(c.expectedFaces) + ".jpg");
-        EXPECT_EQ(filesInPrivateDir(), files) << expected;
-        EXPECT_EQ(project.fade, 0.0) << "a failed load is not shown";
+        for (GLuint name : madeMeanwhile) EXPECT_FALSE(glIsTexture(name)) << what << ": texture " << name << " left behind";
+        expectUnchanged(before, project, what);
     }
 }
 
@@ -321,6 +416,60 @@ TEST_F(SimpleProjectLoading, TexturesMadeAheadAreAdoptedWithTheirChainsAndShowWh
     EXPECT_EQ(testimages::texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 }
 
+// The pixels of one level of the bound texture.
+std::vector<unsigned char> boundLevel(int level) {
+    std::vector<unsigned char> pixels(size_t(testimages::levelParameter(level, GL_TEXTURE_WIDTH)) *
+                                      size_t(testimages::levelParameter(level, GL_TEXTURE_HEIGHT)) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+TEST_F(SimpleProjectLoading, LargeFacesAreMadeAheadInManySlicesAndEndAsALoadMakesThem) {
+    // 2048-pixel faces: 12 MiB of base level and 4 MiB of chain each, so a face takes several
+    // slices of FaceUpload::sliceBytes, one per call.
+    const int side = 2048;
+    std::vector<std::string> large;
+    for (int i = 0; i < 6; ++i) {
+        std::string file = directory + "large" + std::to_string(i) + ".jpg";
+        testimages::writeJpeg(file, side, side, [i](int x, int y) {
+            return testimages::Rgb{(x / 8 + i * 30) % 256, y / 8, (x ^ y) & 0xFF};
+        });
+        large.push_back(readFile(file));
+    }
+    std::string path = directory + "large.skl";
+    writeFile(path, panoramaBytes(large));
+
+    SimpleProject cold;
+    ASSERT_NO_THROW(cold.loadPanorama(wideFromUtf8(path)));
+    ASSERT_TRUE(materialManager().completeFaceChains());
+    std::vector<std::vector<unsigned char>> base, below;
+    for (const auto& face : cold.faces) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(face.second));
+        base.push_back(boundLevel(0));
+        below.push_back(boundLevel(1));
+    }
+    cold.clearFaces();
+
+    SimpleProject project;
+    project.prefetchPanorama(wideFromUtf8(path));
+    waitForPrefetch(project);
+    int calls = 0;
+    while (project.makeTextureAhead()) ++calls;
+    const int slicesPerFace = int((size_t(side) * side * 3 * 4 / 3) / FaceUpload::sliceBytes);
+    EXPECT_GE(calls, 6 * slicesPerFace) << "expected each face made in " << slicesPerFace << " slices or more";
+    EXPECT_EQ(project.texturesMadeAhead(), 6);
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(path)));
+    EXPECT_EQ(project.prefetchedFacesUsed, 6);
+    EXPECT_FALSE(materialManager().faceChainsPending()) << "textures made ahead come with their chains";
+    for (int i = 0; i < 6; ++i) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(project.faces[size_t(i)].second));
+        EXPECT_TRUE(boundLevel(0) == base[size_t(i)]) << "level 0 of face " << i << " differs from the load's";
+        EXPECT_TRUE(boundLevel(1) == below[size_t(i)]) << "level 1 of face " << i << " differs from the load's";
+    }
+}
+
 TEST_F(SimpleProjectLoading, TheDecodingBegunAtStartHoldsTheFirstFacesAndTheLoadTakesThem) {
     EXPECT_EQ(SimpleProject::decodeAtStart(""), nullptr) << "no panorama to open";
     EXPECT_EQ(SimpleProject::decodeAtStart(directory + "missing.skl"), nullptr) << "a file that is not there";
@@ -379,11 +528,14 @@ TEST_F(SimpleProjectLoading, APrefetchedPanoramaWithABrokenFaceFailsAsAColdLoadF
     std::string path = directory + "broken.skl";
     writeFile(path, panoramaBytes(broken));
     SimpleProject project;
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    ShownPanorama before = ShownPanorama::of(project);
     project.prefetchPanorama(wideFromUtf8(path));
     waitForPrefetch(project);
     // Two of the three faces before the broken one become textures ahead.
     ASSERT_TRUE(project.makeTextureAhead());
     ASSERT_TRUE(project.makeTextureAhead());
+    ASSERT_EQ(project.texturesMadeAhead(), 2);
     std::string sentence;
     try {
         project.loadPanorama(wideFromUtf8(path));
@@ -392,10 +544,8 @@ TEST_F(SimpleProjectLoading, APrefetchedPanoramaWithABrokenFaceFailsAsAColdLoadF
     }
     EXPECT_EQ(sentence, path + ": face 3 (left) is not a JPEG image (it starts with \"Th\")");
     EXPECT_EQ(project.prefetchedFacesUsed, 3) << "the faces before the broken one come decoded";
-    ASSERT_EQ(project.faces.size(), 3u);
-    EXPECT_EQ(filesInPrivateDir(), (std::set<std::string>{"jjj0.jpg", "jjj1.jpg", "jjj2.jpg", "jjj3.jpg"}));
-    EXPECT_EQ(readFile(facePath(3)), broken[3]);
-    EXPECT_EQ(project.fade, 0.0);
+    // The panorama shown stays, and the textures made ahead go with the failed load.
+    expectUnchanged(before, project, "a prefetched panorama with a broken face");
 }
 
 TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {
@@ -405,9 +555,9 @@ TEST_F(SimpleProjectLoading, ExactlyFilledAndEmptyTablesAreAccepted) {
     // All sizes 0: the table is consistent, but an empty face is not a decodable image.
     std::string empty = directory + "empty-faces.skl";
     writeFile(empty, tableThen({0, 0, 0, 0, 0, 0}, ""));
+    ShownPanorama before = ShownPanorama::of(project);
     EXPECT_THROW(project.loadPanorama(wideFromUtf8(empty)), std::exception);
-    EXPECT_TRUE(project.faces.empty());
-    EXPECT_EQ(readFile(facePath(0)), "");
+    expectUnchanged(before, project, "empty faces");
 }
 
 TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
@@ -420,25 +570,30 @@ TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
 }
 
 TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
-    // A directory in the way of one face file: the faces before it stay loaded, the sentence
-    // names the panorama, the face and the file that could not be made.
+    // A directory in the way of the file a new face is unpacked into (beside the face files of
+    // the panorama shown): the sentence names the panorama, the face and the file that could
+    // not be made, and the panorama shown stays.
+    std::string second = directory + "second.skl";
+    writeFile(second, panoramaBytes(markedFaces(otherColours)));
     for (int blocked : {0, 3}) {
         SimpleProject project;
-        fs::create_directory(facePath(blocked));
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        ShownPanorama before = ShownPanorama::of(project);
+        std::string newFile = platform::privateTempDir() + "jjj" + std::to_string(blocked) + ".new.jpg";
+        fs::create_directory(newFile);
         std::string sentence;
         try {
-            project.loadPanorama(wideFromUtf8(panorama));
+            project.loadPanorama(wideFromUtf8(second));
         } catch (const PanoramaError& error) {
             sentence = error.what();
         }
-        std::string start = panorama + ": " + panoramaFaceLabel(blocked) + " cannot be unpacked (";
+        std::string start = second + ": " + panoramaFaceLabel(blocked) + " cannot be unpacked (";
         EXPECT_EQ(sentence.compare(0, start.size(), start), 0) << "expected a sentence starting " << start << ", got "
                                                              << sentence;
-        EXPECT_NE(sentence.find(facePath(blocked)), std::string::npos) << "got: " << sentence;
-        fs::remove(facePath(blocked));
-        EXPECT_EQ(project.faces.size(), size_t(blocked));
-        for (int i = blocked + 1; i < 6; ++i) EXPECT_FALSE(fs::exists(facePath(i))) << "face file " << i << " left behind";
-        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+        EXPECT_NE(sentence.find(newFile), std::string::npos) << "got: " << sentence;
+        fs::remove(newFile);
+        expectUnchanged(before, project, "face file " + std::to_string(blocked) + " blocked");
+        ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(second)));
         EXPECT_EQ(project.faces.size(), 6u);
     }
 }

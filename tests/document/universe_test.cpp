@@ -200,7 +200,7 @@ TEST_F(UniverseTest, ASecondPanoramaIsAtFullBrightnessAtOnceAndKeepsTheCamera) {
     EXPECT_TRUE(near(screen.at(100, 100), otherColours[2], 12)) << "the second panorama's right face, at full brightness";
 }
 
-TEST_F(UniverseTest, ABrokenTableKeepsThePanoramaAndABadFaceLeavesNothingDrawn) {
+TEST_F(UniverseTest, ABrokenTableAndABadFaceBothKeepThePanoramaDrawn) {
     SimpleProject* project = universe()->currentProject();
     ASSERT_NO_THROW(project->loadPanorama(wideFromUtf8(first)));
     frame(10.0);
@@ -213,12 +213,11 @@ TEST_F(UniverseTest, ABrokenTableKeepsThePanoramaAndABadFaceLeavesNothingDrawn) 
     auto faces = markedFaces(otherColours);
     faces[5] = "not a JPEG";
     writeFile(broken, panoramaBytes(faces));
-    EXPECT_THROW(project->loadPanorama(wideFromUtf8(broken)), std::exception);
-    EXPECT_EQ(project->faces.size(), 5u);
+    EXPECT_THROW(project->loadPanorama(wideFromUtf8(broken)), PanoramaError);
+    EXPECT_EQ(project->faces.size(), 6u);
+    EXPECT_EQ(project->fade, 1.0);
     screen = frame(10.0);
-    for (int y = 0; y < viewSize; y += 20)
-        for (int x = 0; x < viewSize; x += 20)
-            ASSERT_TRUE(near(screen.at(x, y), {0, 0, 0}, 0)) << "five faces draw nothing, at " << x << ", " << y;
+    EXPECT_TRUE(near(screen.at(100, 100), faceColours[1], 12)) << "the previous panorama is still drawn after a bad face";
 }
 
 TEST_F(UniverseTest, SetsTheTwoLightsAfterTheView) {

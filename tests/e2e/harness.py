@@ -442,9 +442,9 @@ class Status:
     """One reading of the viewer's status file: numbers as int, angles as float (None before
     the camera exists), flags as bool, the rest as text."""
 
-    NUMBERS = ("sequence", "frames", "input", "decoded_ahead", "prefetched", "width", "height")
+    NUMBERS = ("sequence", "frames", "input", "opened_faces", "decoded_ahead", "prefetched", "width", "height")
     ANGLES = ("fov", "heading", "elevation")
-    FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "opening", "prefetching", "dialog", "error",
+    FLAGS = ("shown", "faded_in", "at_rest", "trimmed", "playing", "animating", "opening", "chains", "prefetching", "dialog", "error",
              "full_screen")
 
     def __init__(self, text):

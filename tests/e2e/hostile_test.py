@@ -125,14 +125,13 @@ class HostileCorpusTest(unittest.TestCase):
                 self.fail("%s: %s" % (what, error))
             path = os.path.join(CORPUS, name)
             if expect in ("error", "unchanged"):
-                # A file refused by its size table keeps the picture; either refusal is
-                # reported in the error box with the sentence that names the file and the face.
+                # A file refused by its size table and one whose face fails both keep the
+                # picture; either refusal is reported in the error box with the sentence that
+                # names the file and the face.
                 text = self.viewer.dismiss_error_box()
                 # The manifest's sentences name the file; the viewer names the path opened.
                 message = os.path.join(CORPUS, message)
                 self.assertEqual(text, message, "%s: expected the error %r, got %r" % (what, message, text))
-                if expect == "error":
-                    showing = BLACK
             elif expect == "shown":
                 showing = colour
                 status = self.viewer.wait_shown(path)

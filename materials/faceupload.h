@@ -1,0 +1,58 @@
+// One panorama face made into a texture a slice at a time: its base level uploaded a band of
+// rows per step, then each level of its mip chain (box-filtered on the CPU, see
+// images/mipchain.h) the same way. A 64-megapixel face takes about a second to upload and longer
+// to filter; done in steps of a few megabytes, the thread that owns the OpenGL context can keep
+// answering the window between them.
+#pragma once
+#include <cstddef>
+#include <vector>
+#include "images/decodedimage.h"
+#include "materials/materialmanager.h"
+
+class FaceUpload {
+public:
+    // The bytes of pixels one step uploads (and filters, for a chain made here) at most: a few
+    // milliseconds of work.
+    static constexpr size_t sliceBytes = size_t(4) << 20;
+
+    // Makes the texture: clamped to its edges, the unit's LOD bias set as `filtering` says, and
+    // storage for its base level (with room for its whole chain when it gets one). `base` is
+    // read by the steps until baseUploaded(), and beyond that until done() when `chain` is
+    // empty and a chain is wanted: the steps then filter each level from the one above. A
+    // `chain` given holds every level below the base (boxFilteredChain). Keeps the bound
+    // texture. Until finish(), the texture is read from its base level alone, bilinearly.
+    FaceUpload(const TDecodedImage& base, std::vector<TDecodedImage> chain, const FaceFiltering& filtering);
+    ~FaceUpload();
+    FaceUpload(const FaceUpload&) = delete;
+    FaceUpload& operator=(const FaceUpload&) = delete;
+
+    // Uploads the next band of rows (of the base level, then of each chain level), at most
+    // sliceBytes; returns the bytes it uploaded, 0 when everything is uploaded. Keeps the
+    // bound texture and the unpack alignment.
+    size_t step();
+    // The bytes the next step uploads (0 when nothing is left).
+    size_t nextStepBytes() const;
+    // One step, then more as long as they keep within `bytes` in all; true when something is
+    // left.
+    bool advance(size_t bytes);
+    bool baseUploaded() const { return level > 0; }
+    bool done() const { return level >= levels; }
+    // Switches the texture to its final filtering once done(): trilinear over every level and
+    // the context's anisotropy (up to 16) when it has a chain. Keeps the bound texture.
+    void finish();
+    bool mipmapped() const { return levels > 1; }
+    int texture() const { return int(name); }
+    // Hands the texture to the caller, who deletes it; this no longer does.
+    int release();
+
+private:
+    // Read only while the steps need it (see the constructor); its sizes are kept apart.
+    const TDecodedImage* base;
+    std::vector<TDecodedImage> chain;
+    bool filterHere;
+    int baseWidth, baseHeight, bytesPerPixel;
+    unsigned name = 0;
+    int levels = 1;
+    int level = 0;
+    int row = 0;
+};
