@@ -7,6 +7,7 @@
 #include "gl/glcapabilities.h"
 #include "gl/glextensions.h"
 #include "images/mipchain.h"
+#include "platform/glprocaddress.h"
 
 namespace {
 
@@ -159,3 +160,20 @@ void FaceUpload::finish() {
 }
 
 int FaceUpload::release() { return int(std::exchange(name, 0u)); }
+
+void finishWithDriverChain(int texture) {
+    using GenerateMipmap = void (*)(GLenum);
+    static GenerateMipmap generate =
+        glVersionAtLeast(3, 0) ? reinterpret_cast<GenerateMipmap>(platform::glProcAddress("glGenerateMipmap")) : nullptr;
+    if (!generate) return;
+    BoundTexture bound(GLuint(texture));
+    // A texture whose base level was never given (its upload was given up) has no chain to make.
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    if (width <= 0) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, allLevels);
+    generate(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    float anisotropy = faceAnisotropy();
+    if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+}

@@ -56,3 +56,10 @@ private:
     int level = 0;
     int row = 0;
 };
+
+// Gives the texture `texture`, whose base level alone is uploaded, its mip chain made by the
+// driver from that level, and the final filtering of a face (as FaceUpload::finish). For
+// textures whose pixels are no longer at hand (a 360° picture uploaded in bands); a context
+// without glGenerateMipmap (OpenGL 3.0) leaves the base level read linearly. Keeps the bound
+// texture.
+void finishWithDriverChain(int texture);

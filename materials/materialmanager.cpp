@@ -200,18 +200,28 @@ bool TMaterialManager::advanceFaceChains(size_t bytes) {
     size_t uploaded = 0;
     for (const std::string& key : facesAwaitingChains) {
         auto upload = chainUploads.find(key);
-        // A face leaves the cache only through releaseTextures, which empties this list too.
-        if (upload == chainUploads.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
+        if (upload == chainUploads.end()) {
+            // A texture whose pixels are gone (a 360° picture's tile): the driver makes its
+            // chain, in one call.
+            auto cached = textureCache.find(key);
+            // A face leaves the cache only through releaseTextures, which empties this list too.
+            if (cached == textureCache.end()) throw std::logic_error("a face awaiting its mip chain is not cached: " + key);
+            chainUploads[key] = nullptr;
+            finishWithDriverChain(cached->second);
+            continue;
+        }
+        if (!upload->second) continue;
         // At least one step in all, then as many as keep within `bytes`.
         while (!upload->second->done() && (uploaded == 0 || uploaded + upload->second->nextStepBytes() <= bytes))
             uploaded += upload->second->step();
         if (!upload->second->done()) break;
     }
     for (const std::string& key : facesAwaitingChains)
-        if (!chainUploads[key]->done()) return false;
+        if (chainUploads[key] && !chainUploads[key]->done()) return false;
     // Every chain is there: the faces switch to their final filtering together, so the picture
     // changes once.
     for (const std::string& key : facesAwaitingChains) {
+        if (!chainUploads[key]) continue;
         chainUploads[key]->finish();
         chainUploads[key]->release();
     }
@@ -267,7 +277,8 @@ void TMaterialManager::releaseTextures() {
     for (const auto& entry : textureCache) textures.push_back(GLuint(entry.second));
     glDeleteTextures(GLsizei(textures.size()), textures.data());
     // Their textures were deleted with the cache's.
-    for (auto& upload : chainUploads) upload.second->release();
+    for (auto& upload : chainUploads)
+        if (upload.second) upload.second->release();
     chainUploads.clear();
     textureCache.clear();
     faceFilterings.clear();
