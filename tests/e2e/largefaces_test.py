@@ -56,16 +56,25 @@ def answers_resize(test, viewer, window, size, stage):
     return elapsed
 
 
-def closes_on_escape(test, viewer, window, stage, what):
-    """Presses Escape and waits for the viewer to exit; the last status must satisfy `stage`,
-    which tells that the close came before the stage ended."""
+def closes_on_escape(test, viewer, window, stage, what, by="Escape", most_frames=None):
+    """Closes the viewer by Escape or by the window's close button (the window manager's close,
+    as a click on the title bar's button gives) and waits for it to exit; the last status must
+    satisfy `stage`, which tells that the close came before the stage ended, and, with
+    `most_frames`, show that no more frames than that were drawn before the close was taken."""
+    frames = viewer.status().frames
     started = time.monotonic()
-    harness.key(window, "Escape")
+    if by == "Escape":
+        harness.key(window, "Escape")
+    else:
+        harness.run(["wmctrl", "-i", "-c", hex(window)])
     test.assertEqual(viewer.wait_exit(timeout=CLOSE_TIMEOUT), 0, viewer.output())
     elapsed = time.monotonic() - started
-    print("closed %s in %.2f s after Escape" % (what, elapsed), file=sys.stderr)
+    print("closed %s in %.2f s after %s" % (what, elapsed, by), file=sys.stderr)
     last = viewer.status()
     test.assertTrue(stage(last), "expected the viewer closed %s, got the last status %s" % (what, last))
+    if most_frames is not None:
+        test.assertLessEqual(last.frames - frames, most_frames, "expected the close taken at the next frame, got "
+                             "%d frames drawn after %s" % (last.frames - frames, by))
     return elapsed
 
 
@@ -87,6 +96,12 @@ class LargeFacesTest(unittest.TestCase):
         self.assertEqual(os.listdir(temporary), [], "the viewer's private directory left behind")
 
     def test_a_step_into_large_faces_answers_while_they_upload_and_keeps_the_panorama_shown(self):
+        self.step_into_large_faces("Escape")
+
+    def test_the_close_button_closes_while_large_faces_upload(self):
+        self.step_into_large_faces("the close button")
+
+    def step_into_large_faces(self, closing):
         folder = tempfile.mkdtemp(prefix="skylumen-largefaces-step-")
         small = harness.make_panorama(os.path.join(folder, "a-small.skl"), size=64)
         os.symlink(self.large, os.path.join(folder, "b-large.skl"))
@@ -103,9 +118,11 @@ class LargeFacesTest(unittest.TestCase):
         self.assertIn("a-small.skl", harness.window_title(window), "the caption names the panorama on screen")
         answers_resize(self, viewer, window, (700, 500), uploading)
         answers_resize(self, viewer, window, (760, 540), uploading)
-        # Given up: the opening ends without the large panorama ever being shown.
+        # Given up: the opening ends without the large panorama ever being shown. The opening
+        # turns to the window at most every 40 ms, each turn a frame: 0.2 s is five of them, and
+        # the unwinding draws one more.
         closes_on_escape(self, viewer, window, lambda s: s.panorama == small and not s.chains,
-                         "while the faces uploaded")
+                         "while the faces uploaded", by=closing, most_frames=6)
         self.assert_nothing_left(temporary)
         self.assertTrue(os.path.exists(small))
 
