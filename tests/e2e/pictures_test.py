@@ -73,6 +73,35 @@ class PictureTest(unittest.TestCase):
                 self.assertFalse(status.error, "expected no error box, got %s" % status)
                 self.assertEqual(harness.window_title(window), "Skylumen 2.0 [%s]" % expected)
 
+    def test_a_picture_rewritten_or_deleted_after_a_listing_is_judged_anew(self):
+        folder = tempfile.mkdtemp(prefix="skylumen-pictures-changed-")
+        first, sphere, last = (os.path.join(folder, name) for name in ("a.skl", "b.jpg", "c.skl"))
+        shutil.copy(self.cube, first)
+        shutil.copy(self.sphere, sphere)
+        shutil.copy(self.cube, last)
+        with Viewer(arguments_=[first]) as viewer:
+            window = viewer.main_window()
+            viewer.wait_shown(first)
+            # Listed (and judged a panorama) for the decoding ahead; then an ordinary photo
+            # takes its place: the next step passes over it without an error box.
+            viewer.wait_status(lambda s: s.at_rest and not s.prefetching, "the listing after the open")
+            shutil.copy(self.photo, sphere)
+            for direction, expected in [("Next", last), ("Prior", first)]:
+                harness.key(window, direction)
+                status = viewer.wait_rest("%s past the rewritten picture" % direction,
+                                          condition=lambda s: s.shown and s.panorama == expected)
+                self.assertFalse(status.error, "expected no error box, got %s" % status)
+            # Back as a panorama, it is shown again; deleted, it is passed over.
+            shutil.copy(self.sphere, sphere)
+            harness.key(window, "Next")
+            viewer.wait_rest("the picture back", condition=lambda s: s.shown and s.panorama == sphere)
+            harness.key(window, "Prior")
+            viewer.wait_rest("back to the first", condition=lambda s: s.shown and s.panorama == first)
+            os.remove(sphere)
+            harness.key(window, "Next")
+            status = viewer.wait_rest("past the deleted picture", condition=lambda s: s.shown and s.panorama == last)
+            self.assertFalse(status.error, "expected no error box, got %s" % status)
+
     def test_an_ordinary_photo_is_refused_in_one_sentence(self):
         with Viewer(arguments_=[self.photo]) as viewer:
             text = viewer.dismiss_error_box()
