@@ -17,7 +17,10 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 status=0
 for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info fuzz_picture_metadata; do
     program="$root/$build/tests/fuzz/$target"
-    [ -x "$program" ] || continue
+    if [ ! -x "$program" ]; then
+        echo "fuzz: the target $target was not built" >&2
+        exit 1
+    fi
     case "$target" in
         fuzz_jpeg_decode) seeds="tests/corpus/seeds/jpeg" ;;
         fuzz_picture_metadata) seeds="tests/corpus/pictures" ;;
