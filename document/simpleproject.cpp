@@ -25,7 +25,6 @@
 #include "gl/glextensions.h"
 #include "images/imagefile.h"
 #include "images/panoramapicture.h"
-#include "images/mipchain.h"
 #include "materials/faceupload.h"
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
@@ -168,14 +167,13 @@ void SimpleProject::loadPanorama(std::wstring path) {
     } unfinished{newPaths, uploads};
 
     // Each face is unpacked into its new face file and decoded from it on a thread of its own
-    // (every thread reads the panorama through its own stream, at the face's offset), its mip
-    // chain box-filtered there too, while this thread, which owns the OpenGL context, uploads
-    // the faces in order as they come, a band of rows at a time with the window answered
-    // between bands. At most two decoded faces wait beyond the one being uploaded, so no more
-    // than three faces' pixels (and chains) are held at once, beside the chains of the faces
-    // uploaded, which wait for the first frame (TMaterialManager::advanceFaceChains).
+    // (every thread reads the panorama through its own stream, at the face's offset), while
+    // this thread, which owns the OpenGL context, uploads the faces in order as they come, a
+    // band of rows at a time with the window answered between bands. At most two decoded faces
+    // wait beyond the one being uploaded. Each uploaded face keeps its pixels until the first
+    // frame is up: then its mip chain is box-filtered from them and uploaded a slice per tick
+    // (TMaterialManager::advanceFaceChains), so the open itself spends no time on chains.
     TDecodedImage images[faceCount];
-    std::vector<TDecodedImage> chains[faceCount];
     // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.
     enum class Failure { none, unpack, decode };
     Failure failures[faceCount] = {};
@@ -211,12 +209,12 @@ void SimpleProject::loadPanorama(std::wstring path) {
                         throw;
                     }
                 }
-                // One face per thread already keeps the cores busy.
-                if (filtering.mipmapped) chains[i] = boxFilteredChain(images[i], 1);
             },
             [&](int i) {
                 if (i >= ready.count || ready.textures[size_t(i)] < 0) {
-                    uploads[i] = std::make_unique<FaceUpload>(images[i], std::move(chains[i]), filtering);
+                    // The chain is filtered from the base after the first frame, slice by slice
+                    // (TMaterialManager::advanceFaceChains), so the open spends no time on it.
+                    uploads[i] = std::make_unique<FaceUpload>(std::move(images[i]), filtering);
                     while (!uploads[i]->baseUploaded()) {
                         uploads[i]->step();
                         // As while waiting: every few tens of milliseconds, so that an open

@@ -66,6 +66,20 @@ FaceUpload::FaceUpload(const TDecodedImage& image, std::vector<TDecodedImage> gi
       baseWidth(image.width),
       baseHeight(image.height),
       bytesPerPixel(image.bytesPerPixel) {
+    makeTexture(image, filtering);
+}
+
+FaceUpload::FaceUpload(TDecodedImage&& image, const FaceFiltering& filtering)
+    : ownedBase(std::move(image)),
+      base(&ownedBase),
+      filterHere(false),
+      baseWidth(ownedBase.width),
+      baseHeight(ownedBase.height),
+      bytesPerPixel(ownedBase.bytesPerPixel) {
+    makeTexture(ownedBase, filtering);
+}
+
+void FaceUpload::makeTexture(const TDecodedImage& image, const FaceFiltering& filtering) {
     if (filtering.mipmapped) {
         levels = 1 + chainLength(image.width, image.height);
         filterHere = chain.empty();
@@ -125,6 +139,12 @@ size_t FaceUpload::step() {
         ++level;
         // With its chain given, the base image is not read again: the caller may free it.
         if (level == 1 && !filterHere) base = nullptr;
+        // Filtered here, the base is read until the first chain level is made; one kept here
+        // goes then.
+        if (level == 2 && filterHere && base == &ownedBase) {
+            base = nullptr;
+            ownedBase = TDecodedImage();
+        }
         if (done()) chain.clear();
     }
     return size_t(rows) * rowBytes;
@@ -166,7 +186,7 @@ void finishWithDriverChain(int texture) {
     static GenerateMipmap generate =
         glVersionAtLeast(3, 0) ? reinterpret_cast<GenerateMipmap>(platform::glProcAddress("glGenerateMipmap")) : nullptr;
     if (!generate) return;
-    BoundTexture bound(GLuint(texture));
+    BoundTexture bound{GLuint(texture)};
     // A texture whose base level was never given (its upload was given up) has no chain to make.
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);

@@ -22,6 +22,10 @@ public:
     // `chain` given holds every level below the base (boxFilteredChain). Keeps the bound
     // texture. Until finish(), the texture is read from its base level alone, bilinearly.
     FaceUpload(const TDecodedImage& base, std::vector<TDecodedImage> chain, const FaceFiltering& filtering);
+    // The same for a base it keeps itself, whose chain the steps filter from it after the base
+    // level (so that an open spends no time on the chain before its first frame); the base's
+    // pixels go once the first chain level is made.
+    FaceUpload(TDecodedImage&& base, const FaceFiltering& filtering);
     ~FaceUpload();
     FaceUpload(const FaceUpload&) = delete;
     FaceUpload& operator=(const FaceUpload&) = delete;
@@ -46,6 +50,10 @@ public:
     int release();
 
 private:
+    void makeTexture(const TDecodedImage& image, const FaceFiltering& filtering);
+
+    // The base kept by the second constructor.
+    TDecodedImage ownedBase;
     // Read only while the steps need it (see the constructor); its sizes are kept apart.
     const TDecodedImage* base;
     std::vector<TDecodedImage> chain;

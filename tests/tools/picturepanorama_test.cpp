@@ -191,6 +191,31 @@ TEST_F(PicturePanoramaTest, EachMarkLandsInItsDirection) {
     expectMarksInTheirDirections("1024 x 512 picture");
 }
 
+TEST_F(PicturePanoramaTest, TheTilesGetTheirMipChainsOnceTheFirstFrameIsUp) {
+    load(marked);
+    ASSERT_TRUE(project()->picture);
+    ASSERT_FALSE(project()->picture->tiles.empty());
+    // Another texture bound, as the overlay leaves one: the chains are made on the tiles.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint bound = 0;
+    ASSERT_TRUE(materialManager().completeFaceChains()) << "expected the tiles awaiting their chains";
+    GLint after = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+    EXPECT_EQ(after, bound) << "the bound texture stays";
+    for (const auto& tile : project()->picture->tiles) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(tile.texture));
+        GLint minFilter = 0, baseWidth = 0, levelOneWidth = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &baseWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR) << "tile texture " << tile.texture;
+        EXPECT_EQ(levelOneWidth, std::max(1, baseWidth / 2)) << "tile texture " << tile.texture << ": expected level 1 of "
+                                                           << "half the base's " << baseWidth << " texels";
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(PicturePanoramaTest, APngPictureShowsTheSame) {
     std::vector<uint8_t> pixels;
     for (int y = 0; y < 512; ++y)
