@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     }
     // The first faces of the panorama the viewer opens are decoded while the display, the
     // window and the OpenGL context are made.
-    std::unique_ptr<PanoramaPrefetch> startDecoding =
-        SimpleProject::decodeAtStart(panoramaOpenedAtStart(commandLine.path));
+    const std::string startFile = panoramaOpenedAtStart(commandLine.path);
+    std::unique_ptr<PanoramaPrefetch> startDecoding = SimpleProject::decodeAtStart(startFile);
     platform::Application& application = platform::application();
     application.Title = applicationTitle;
     // With SKYLUMEN_STATUS_FILE set, the status file says when an error box is open.
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         sharedGlobals()->instance = application.moduleHandle();
         new TorbMain();
         orbMain->startPath = commandLine.path;
+        orbMain->startFile = startFile;
         orbMain->startDecoding = std::move(startDecoding);
         application.setMainForm(orbMain);
         application.run();

@@ -146,7 +146,7 @@ void TorbMain::FormActivate() {
 
     // A panorama that fails to load does not keep the window from working: the error is
     // shown and the viewer goes on with an empty scene and the control bar open.
-    if (opener.openAtStart(startPath, std::move(startDecoding))) sharedGlobals()->barShown = false;
+    if (opener.openAtStart(startPath, startFile, std::move(startDecoding))) sharedGlobals()->barShown = false;
     buildControlBar(this);
     // The first frame is drawn now rather than at the next tick.
     redrawNeeded = true;

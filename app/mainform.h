@@ -2,6 +2,7 @@
 #pragma once
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include "app/captions.h"
@@ -85,6 +86,9 @@ public:
     // The file or folder named on the command line, opened by the start sequence instead of
     // the working directory's first panorama; empty for none.
     std::string startPath;
+    // The panorama file main found for it (panoramaOpenedAtStart), so that the start sequence
+    // does not list the folder again; unset when main did not look.
+    std::optional<std::string> startFile;
     // The decoding of that panorama's first faces, begun before the window existed (see
     // SimpleProject::decodeAtStart); handed to the opener by the start sequence.
     std::unique_ptr<PanoramaPrefetch> startDecoding;

@@ -105,16 +105,18 @@ bool PanoramaOpener::openPath(const std::string& path) {
     return openFile(joinPath(path, first));
 }
 
-bool PanoramaOpener::openAtStart(const std::string& startPath, std::unique_ptr<PanoramaPrefetch> startDecoding) {
+bool PanoramaOpener::openAtStart(const std::string& startPath, const std::optional<std::string>& startFile,
+                                 std::unique_ptr<PanoramaPrefetch> startDecoding) {
     // The faces decoded meanwhile go to the project that opens their panorama.
     if (startDecoding) project().adoptPrefetch(std::move(startDecoding));
-    if (!startPath.empty()) return openPath(startPath);
-    std::string name = firstPanoramaIn(".");
-    if (name.empty()) {
-        folder.setPosition(".", name);
+    std::string file = startFile ? *startFile : panoramaOpenedAtStart(startPath);
+    if (!file.empty()) return openFile(file);
+    if (startPath.empty()) {
+        folder.setPosition(".", file);
         return false;
     }
-    return openFile(name);
+    // A folder without a panorama: named in the error box.
+    return openPath(startPath);
 }
 
 void PanoramaOpener::step(int direction) {

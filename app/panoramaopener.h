@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include "app/decodingahead.h"
 #include "app/folderbrowser.h"
@@ -31,9 +32,11 @@ public:
     bool openPath(const std::string& path);
     // The start sequence's open: `startPath` from the command line, or, when it is empty, the
     // working directory's first panorama (none there is no error: the view says how to open
-    // one). `startDecoding` holds the faces decoded meanwhile (SimpleProject::decodeAtStart).
-    // True when a panorama was opened.
-    bool openAtStart(const std::string& startPath, std::unique_ptr<PanoramaPrefetch> startDecoding);
+    // one). `startFile` is panoramaOpenedAtStart(startPath) when the caller has it already
+    // (listing a folder probes its pictures: once is enough). `startDecoding` holds the faces
+    // decoded meanwhile (SimpleProject::decodeAtStart). True when a panorama was opened.
+    bool openAtStart(const std::string& startPath, const std::optional<std::string>& startFile,
+                     std::unique_ptr<PanoramaPrefetch> startDecoding);
     // Opens the next (direction > 0) or previous panorama of the browsed folder, wrapping.
     void step(int direction);
     // Once the opened panorama is on screen: starts decoding the one the next step opens.

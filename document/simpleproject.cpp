@@ -147,7 +147,8 @@ void SimpleProject::loadPanorama(std::wstring path) {
     std::string newPaths[faceCount];
     // jjjN.jpg: the face files of the private temporary directory, face N's JPEG as the panorama
     // holds it; the name is fixed because platform/tempdir.cpp removes exactly these on any exit.
-    // jjjN.new.jpg: the same for a panorama being opened, until it replaces the one shown.
+    // jjjN.new.jpg: the face files of a panorama being opened, renamed to jjjN.jpg once all six
+    // are uploaded.
     for (int i = 0; i < faceCount; ++i) {
         facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
         newPaths[i] = directory + "jjj" + std::to_string(i) + ".new.jpg";
@@ -240,8 +241,9 @@ void SimpleProject::loadPanorama(std::wstring path) {
         throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
     }
 
-    // The swap: the current panorama goes (its files, its textures and, as before every
-    // panorama, the rest of the texture cache), and the new faces take the face files' names.
+    // The swap: the current panorama goes (its files, its textures and the rest of the texture
+    // cache, which every new panorama starts without), and the new faces take the face files'
+    // names.
     clearFaces();
     materialManager().releaseTextures();
     unfinished.swapped = true;

@@ -189,7 +189,7 @@ TEST_F(ArrowTool, SomethingElseTurningTheViewMidDragMakesItGrabAgain) {
 }
 
 TEST_F(ArrowTool, MiddleDragZoomsByAShareOfTheFieldOfView) {
-    // 1.5 % of the field of view a pixel at every zoom, as before at 90 degrees.
+    // 1.5 % of the field of view a pixel at every zoom (1.35 degrees a pixel at 90).
     // Up (dy < 0) zooms in, down zooms out.
     const std::pair<double, int> cases[] = {{25.0, 4}, {90.0, -4}, {90.0, 4}, {120.0, -4}};
     for (auto [fov, dy] : cases) {
