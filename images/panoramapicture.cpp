@@ -396,6 +396,36 @@ PhotoSphereMetadata parsePhotoSphereXmp(const std::string& xmpPacket) {
     return metadata;
 }
 
+// The probe of a picture whose first bytes are `start`, the same for a file and for bytes in
+// memory: `jpegFacts` and `tiffFacts` read the header, `openForXmp` opens it for exiv2.
+template <typename ReadJpeg, typename ReadTiff, typename OpenForXmp>
+static PanoramaPictureInfo probeWith(const std::string& start, const std::string& source, ReadJpeg jpegFacts,
+                                     ReadTiff tiffFacts, OpenForXmp openForXmp) {
+    PictureHeader header;
+    header.format = pictureFormat(start, source);
+    std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
+    try {
+        if (header.format == PictureFormat::Jpeg) {
+            JpegFacts facts = jpegFacts();
+            header.width = facts.width;
+            header.height = facts.height;
+        } else if (header.format == PictureFormat::Tiff) {
+            TiffFacts facts = tiffFacts();
+            xmp = std::move(facts.xmpPacket);
+            header.width = facts.width;
+            header.height = facts.height;
+            header.bitsPerSample = facts.bitsPerSample;
+        }
+    } catch (const std::exception& error) {
+        headerUnreadable(header.format, source, error);
+    }
+    if (header.format == PictureFormat::Png) readPngHeader(start, source, header);
+    checkDeclaredSize(header, source);
+    std::vector<std::string> warnings;
+    if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
+    return describe(header, xmp, std::move(warnings));
+}
+
 PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0)
@@ -410,61 +440,16 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
         start.resize(std::fread(&start[0], 1, start.size(), file.get()));
         if (std::ferror(file.get())) throw std::runtime_error(path + ": cannot read");
     }
-    PictureHeader header;
-    header.format = pictureFormat(start, path);
-    std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
-    try {
-        if (header.format == PictureFormat::Jpeg) {
-            JpegFacts facts = readJpegFileFacts(path);
-            header.width = facts.width;
-            header.height = facts.height;
-        } else if (header.format == PictureFormat::Tiff) {
-            TiffFacts facts = readTiffFileFacts(path);
-            xmp = std::move(facts.xmpPacket);
-            header.width = facts.width;
-            header.height = facts.height;
-            header.bitsPerSample = facts.bitsPerSample;
-        }
-    } catch (const std::exception& error) {
-        headerUnreadable(header.format, path, error);
-    }
-    if (header.format == PictureFormat::Png) readPngHeader(start, path, header);
-    checkDeclaredSize(header, path);
-    std::vector<std::string> warnings;
-    if (header.format != PictureFormat::Tiff)
-        xmp = readXmpPacket([&] { return Exiv2::ImageFactory::open(path); }, warnings);
-    return describe(header, xmp, std::move(warnings));
+    return probeWith(
+        start, path, [&] { return readJpegFileFacts(path); }, [&] { return readTiffFileFacts(path); },
+        [&] { return Exiv2::ImageFactory::open(path); });
 }
 
 PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const std::string& source) {
-    PictureHeader header;
-    header.format = pictureFormat(bytes.substr(0, pngHeaderBytes), source);
-    std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
-    try {
-        if (header.format == PictureFormat::Jpeg) {
-            JpegFacts facts = readJpegFacts(bytes);
-            header.width = facts.width;
-            header.height = facts.height;
-        } else if (header.format == PictureFormat::Tiff) {
-            TiffFacts facts = readTiffFacts(bytes);
-            xmp = std::move(facts.xmpPacket);
-            header.width = facts.width;
-            header.height = facts.height;
-            header.bitsPerSample = facts.bitsPerSample;
-        }
-    } catch (const std::exception& error) {
-        headerUnreadable(header.format, source, error);
-    }
-    if (header.format == PictureFormat::Png) readPngHeader(bytes.substr(0, pngHeaderBytes), source, header);
-    checkDeclaredSize(header, source);
-    std::vector<std::string> warnings;
-    if (header.format != PictureFormat::Tiff) {
-        xmp = readXmpPacket(
-            [&] {
-                return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                                 long(bytes.size()));
-            },
-            warnings);
-    }
-    return describe(header, xmp, std::move(warnings));
+    return probeWith(
+        bytes.substr(0, pngHeaderBytes), source, [&] { return readJpegFacts(bytes); },
+        [&] { return readTiffFacts(bytes); },
+        [&] {
+            return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
+        });
 }
