@@ -103,15 +103,32 @@ TDragHold TCamera::holdAt(double x, double y, bool drawn) const {
     double across, upward;
     imagePoint(x, y, fieldOfView(drawn), across, upward);
     hold.grabbed = rayThroughImage(hold.followed, across, upward);
+    hold.x = x;
+    hold.y = y;
     return hold;
 }
 
 void TCamera::dragTo(TDragHold& hold, double x, double y) {
     if (width <= 0 || height <= 0 || length(hold.grabbed) == 0.0) return;
     const double degree = 3.14159265358979323846 / 180.0;
-    double across, upward;
-    imagePoint(x, y, fieldOfView(false), across, upward);
+    const double fov = fieldOfView(false);
+    double across, upward, fromAcross, fromUpward;
+    imagePoint(x, y, fov, across, upward);
+    imagePoint(hold.x, hold.y, fov, fromAcross, fromUpward);
+    // Two views show the grabbed direction at a point (one of them over the pole), and
+    // viewShowing takes the one nearest the last. Along the pointer's path that follows the hand;
+    // across one long jump (a fast drag whose motion came as one event) it can pick the view
+    // turned round. So the path is followed in steps of about half a degree.
+    const double span = std::max(std::fabs(across - fromAcross), std::fabs(upward - fromUpward));
+    const int steps = static_cast<int>(std::min(4096.0, std::ceil(span / 0.01)));
+    for (int step = 1; step < steps; ++step) {
+        const double part = static_cast<double>(step) / steps;
+        hold.followed = viewShowing(hold.grabbed, fromAcross + part * (across - fromAcross),
+                                    fromUpward + part * (upward - fromUpward), hold.followed);
+    }
     hold.followed = viewShowing(hold.grabbed, across, upward, hold.followed);
+    hold.x = x;
+    hold.y = y;
     TViewAngles shown = viewLimitedAt(hold.followed, hold.grabbed, across, upward, steepestElevation * degree);
     direction = viewForward(shown);
     viewDirection = direction;

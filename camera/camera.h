@@ -11,6 +11,9 @@
 struct TDragHold {
     TCADVec3 grabbed;
     TViewAngles followed;
+    // Where the pointer was when `followed` was solved: a drag follows the pointer's path from
+    // there, so the view it reaches does not depend on how the motion was split into events.
+    double x = 0.0, y = 0.0;
 };
 
 class TCamera {

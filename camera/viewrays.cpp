@@ -59,16 +59,28 @@ TViewAngles viewShowing(const TCADVec3& seen, double across, double upward, cons
     const double tilt = std::atan(upward);
     // Beyond 1 no view shows `seen` there: the ray is then as near the pole as it comes.
     const double sine = std::max(-1.0, std::min(1.0, unit.z * n / q));
-    const double wanted = near.elevation + tilt;
     const double first = std::asin(sine);
-    // The same point of the image reaches that height again on the far side of the pole: pi -
-    // first above it, -pi - first below (the same angle a turn apart).
-    double best = first;
-    for (double other : {pi - first, -pi - first})
-        if (std::fabs(other - wanted) < std::fabs(best - wanted)) best = other;
+    // The same point of the image reaches that height again on the far side of the pole, at
+    // pi - first. Of the two views the one nearest `near` is taken, measured by how far the
+    // view's forward and up directions move: near the pole the two views look almost the same
+    // way, one of them upside down, so their elevations alone cannot tell them apart.
+    const TCADVec3 nearForward = viewForward(near), nearUp = viewUp(near);
     TViewAngles view;
-    view.elevation = best - tilt;
-    view.heading = closestTurn(azimuthOr(unit, near.heading) - std::atan2(across, q * std::cos(best)), near.heading);
+    double nearest = 0.0;
+    bool chosen = false;
+    for (double height : {first, pi - first}) {
+        TViewAngles candidate;
+        candidate.elevation = closestTurn(height - tilt, near.elevation);
+        candidate.heading =
+            closestTurn(azimuthOr(unit, near.heading) - std::atan2(across, q * std::cos(height)), near.heading);
+        const TCADVec3 forwardMove = viewForward(candidate) - nearForward, upMove = viewUp(candidate) - nearUp;
+        const double distance = dot(forwardMove, forwardMove) + dot(upMove, upMove);
+        if (!chosen || distance < nearest) {
+            view = candidate;
+            nearest = distance;
+            chosen = true;
+        }
+    }
     // With `seen` straight up or down its azimuth says nothing: the heading stays.
     if (std::hypot(unit.x, unit.y) <= 1e-12) view.heading = near.heading;
     return view;

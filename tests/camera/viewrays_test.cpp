@@ -200,6 +200,9 @@ TEST_F(DragTurn, PullingTheSkyPastThePoleStopsTheViewFacingTheSameWay) {
     // From the top of the view down to its bottom, again and again: the pulls carry the view to
     // the zenith and would carry it over; it stops at the limit with the heading it had. The
     // same at the nadir.
+    // The pointer's motion comes in steps of any size: a busy desktop merges a fast drag's
+    // motion into few events, down to one jump from the press to the release.
+    for (int step : {4, 48, 480})
     for (double sign : {1.0, -1.0})
         for (double fov : {25.0, 90.0, 120.0}) {
             TCamera camera;
@@ -208,18 +211,21 @@ TEST_F(DragTurn, PullingTheSkyPastThePoleStopsTheViewFacingTheSameWay) {
             for (int pull = 0; pull < 8; ++pull) {
                 const int from = sign > 0 ? 60 : 540, to = sign > 0 ? 540 : 60;
                 TDragHold hold = camera.holdAt(400, from, false);
-                for (int y = from; y != to; y += sign > 0 ? 4 : -4) {
+                for (int y = from + (sign > 0 ? step : -step); sign > 0 ? y <= to : y >= to;
+                     y += sign > 0 ? step : -step) {
                     camera.dragTo(hold, 400, y);
-                    ASSERT_NEAR(40.0, headingOf(camera.direction), 1e-6) << "fov " << fov << ", pull " << pull
-                                                                         << " at y " << y << ": turned round";
+                    ASSERT_NEAR(40.0, headingOf(camera.direction), 1e-6)
+                        << "steps of " << step << " px, fov " << fov << ", pull " << pull << " at y " << y
+                        << ": turned round";
                 }
                 // Off the centre line too: the heading moves a little, never round.
                 camera.dragTo(hold, 403, to);
                 EXPECT_LT(std::fabs(wrapped(headingOf(camera.direction) - 40.0)), 90.0);
                 camera.dragTo(hold, 400, to);
             }
-            EXPECT_NEAR(sign * TCamera::steepestElevation, elevationOf(camera.direction), 1e-9) << "fov " << fov;
-            EXPECT_NEAR(40.0, headingOf(camera.direction), 1e-6) << "fov " << fov;
+            EXPECT_NEAR(sign * TCamera::steepestElevation, elevationOf(camera.direction), 1e-9)
+                << "steps of " << step << " px, fov " << fov;
+            EXPECT_NEAR(40.0, headingOf(camera.direction), 1e-6) << "steps of " << step << " px, fov " << fov;
         }
 }
 
