@@ -391,18 +391,25 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
         }
     };
     try {
-        makeTextures(*this);
-        // The window's turn once the textures are made, whatever the decoding does meanwhile.
+        // With a coarse view on its way, this thread makes the full picture's textures and
+        // uploads its bands only once that view is shown: until then the two decoders have the
+        // processor to themselves, and the coarse view (whose Huffman decoding reads the whole
+        // file like the full one's) is not slowed by work the full view waits for anyway.
+        bool coarseHandled = !withCoarse, texturesMade = false;
+        if (coarseHandled) {
+            makeTextures(*this);
+            texturesMade = true;
+        }
+        // The window's turn at once, whatever the decoding does meanwhile.
         if (loading.answer) loading.answer(0.0);
         int uploaded = 0;
-        bool coarseHandled = !withCoarse;
         for (;;) {
             bool done = false, coarseReady = false;
             std::exception_ptr failure;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait_for(lock, std::chrono::milliseconds(30), [&] {
-                    return fullDone || rowsDecoded.load() > uploaded || (!coarseHandled && coarseDone);
+                    return fullDone || (coarseHandled ? rowsDecoded.load() > uploaded : coarseDone);
                 });
                 done = fullDone;
                 failure = fullFailure;
@@ -410,6 +417,8 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                 if (coarseReady && coarseFailure && !failure) failure = coarseFailure;
             }
             if (failure) failed(failure);
+            // The full picture decoded before the coarse one: there is no need for that any more.
+            if (done && !coarseReady) coarseHandled = true;
             if (coarseReady) {
                 coarseHandled = true;
                 // The whole picture at 1/8 becomes the shown panorama while the rest decodes.
@@ -427,6 +436,14 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                 loading.showCoarse(std::move(view));
                 // The window's turn at once, so that a frame shows the coarse view.
                 if (loading.answer) loading.answer(double(uploaded) / height);
+            }
+            if (!coarseHandled) {
+                if (loading.answer) loading.answer(0.0);
+                continue;
+            }
+            if (!texturesMade) {
+                makeTextures(*this);
+                texturesMade = true;
             }
             int rows = rowsDecoded.load();
             if (rows > uploaded) {
