@@ -203,7 +203,8 @@ void SimpleProject::loadPanorama(std::wstring path) {
                     images[i] = std::move(ready.images[size_t(i)]);
                 } else {
                     try {
-                        decodeImageFile(newPaths[i], largestSide, 3, images[i]);
+                        // RGBA rows: the driver copies them into the texture as they are.
+                        decodeImageFile(newPaths[i], largestSide, 4, images[i], true);
                     } catch (const std::exception& error) {
                         failures[i] = Failure::decode;
                         reasons[i] = error.what();

@@ -68,6 +68,22 @@ void addAlphaFromBrightness(TDecodedImage& image) {
     image.bytesPerPixel = 4;
 }
 
+void addOpaqueAlpha(TDecodedImage& image) {
+    if (image.bytesPerPixel != 3) return;
+    size_t count = size_t(image.width) * size_t(image.height);
+    image.pixels.resize(count * 4);
+    unsigned char* data = image.pixels.data();
+    // Back to front, so that no pixel is overwritten before it has been moved.
+    for (size_t index = count; index-- > 0;) {
+        unsigned char red = data[index * 3], green = data[index * 3 + 1], blue = data[index * 3 + 2];
+        data[index * 4] = red;
+        data[index * 4 + 1] = green;
+        data[index * 4 + 2] = blue;
+        data[index * 4 + 3] = 255;
+    }
+    image.bytesPerPixel = 4;
+}
+
 void dropAlpha(TDecodedImage& image) {
     if (image.bytesPerPixel != 4) return;
     size_t count = size_t(image.width) * size_t(image.height);

@@ -36,5 +36,8 @@ void allocatePixels(TDecodedImage& image, const std::string& source, int reserve
 // into 4-byte ones in place.
 void addAlphaFromBrightness(TDecodedImage& image);
 
+// Gives every pixel alpha 255, turning 3-byte pixels into 4-byte ones in place.
+void addOpaqueAlpha(TDecodedImage& image);
+
 // Turns 4-byte pixels into 3-byte ones in place, dropping alpha.
 void dropAlpha(TDecodedImage& image);

@@ -24,9 +24,11 @@ TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reserved
     return image;
 }
 
-void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image) {
+void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
+                     bool opaqueAlpha) {
     std::string extension = lowerExtension(path);
-    if (extension == ".jpg" || extension == ".jpeg") return decodeJpegFile(path, maxSide, reservedBytesPerPixel, image);
+    if (extension == ".jpg" || extension == ".jpeg")
+        return decodeJpegFile(path, maxSide, reservedBytesPerPixel, image, opaqueAlpha);
     throw std::runtime_error("Unknown image file format: " + path);
 }
 

@@ -10,8 +10,10 @@
 // decodeJpegFile.
 TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel = 3);
 
-// The same into `image`, reusing its pixel buffer (see decodeJpegFile).
-void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);
+// The same into `image`, reusing its pixel buffer, as RGBA rows with alpha 255 when
+// `opaqueAlpha` (see decodeJpegFile).
+void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
+                     bool opaqueAlpha = false);
 
 // The format of an image file judged by its first bytes: "JPEG", "PNG" or "TIFF" (the ones
 // decodeImageBytes reads), the name of a format it does not read ("GIF", "BMP", "WebP",

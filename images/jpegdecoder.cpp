@@ -68,9 +68,9 @@ bool startDecompress(jpeg_decompress_struct* info, JpegGuard* guard) {
     return true;
 }
 
-// Reads every row into `image` (3 bytes a pixel), or only through `scratchRow` when `image` is
-// null. `scratchRow` holds one row of libjpeg's output; it is null when rows go straight into
-// the image.
+// Reads every row into `image` (3 bytes a pixel, or 4 when libjpeg adds alpha), or only
+// through `scratchRow` when `image` is null. `scratchRow` holds one row of libjpeg's output; it
+// is null when rows go straight into the image.
 bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow) {
     if (setjmp(guard->jump)) return false;
     size_t width = info->output_width;
@@ -144,23 +144,30 @@ public:
     // Decodes the rows into `image` (sized here, its buffer reused), or only reads them when
     // `image` is null; with `rows` false it stops after starting the decompression. Returns the
     // warning count. Call after readHeader.
-    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true) {
+    // With `opaqueAlpha` the image gets RGBA rows with alpha 255 (see decodeJpegFile).
+    int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true,
+               bool opaqueAlpha = false) {
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
+        // libjpeg writes the alpha itself for what it converts; CMYK rows are converted here
+        // to RGB and given their alpha afterwards.
+        const bool rgbaFromDecoder = opaqueAlpha && image && info.out_color_space == JCS_RGB;
+        if (rgbaFromDecoder) info.out_color_space = JCS_EXT_RGBA;
         if (!startDecompress(&info, &guard)) fail();
         if (!rows) return guard.warnings;
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
             image->width = int(info.output_width);
             image->height = int(info.output_height);
-            image->bytesPerPixel = 3;
+            image->bytesPerPixel = rgbaFromDecoder ? 4 : 3;
             image->hasTransparency = false;
-            allocatePixels(*image, file ? *file : std::string(), reservedBytesPerPixel);
+            allocatePixels(*image, file ? *file : std::string(), opaqueAlpha ? 4 : reservedBytesPerPixel);
         }
         std::vector<unsigned char> scratch;
         if (cmyk || !image) scratch.resize(size_t(info.output_width) * size_t(info.out_color_components));
         if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data())) fail();
+        if (image && opaqueAlpha) addOpaqueAlpha(*image);
         return guard.warnings;
     }
 
@@ -233,13 +240,14 @@ TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedB
     return image;
 }
 
-void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image) {
+void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
+                    bool opaqueAlpha) {
     JpegSource source;
     source.file = std::fopen(path.c_str(), "rb");
     if (!source.file) throw std::runtime_error("Cannot open image file " + path);
     Decoder decoder(source, &path);
     decoder.readHeader();
-    decoder.decode(maxSide, reservedBytesPerPixel, &image);
+    decoder.decode(maxSide, reservedBytesPerPixel, &image, 0, true, opaqueAlpha);
 }
 
 void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int maxSide,

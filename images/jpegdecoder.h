@@ -24,8 +24,12 @@ struct JpegFacts {
 TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel = 3);
 
 // The same into `image`, whose pixel buffer is reused when it is large enough: decoding faces
-// of one size one after another then allocates and clears no memory after the first.
-void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image);
+// of one size one after another then allocates and clears no memory after the first. With
+// `opaqueAlpha` the rows are RGBA with alpha 255 (4 bytes a pixel, made by libjpeg itself):
+// OpenGL drivers take such rows for an RGBA texture as they are, where RGB rows are converted
+// pixel by pixel, many times slower than the copy.
+void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
+                    bool opaqueAlpha = false);
 
 // Decodes the JPEG file `path` at libjpeg's scale 1/`scaleDenominator` (1, 2, 4 or 8) in bands
 // of rows, for a caller that uses the rows while the rest decodes (an upload on another thread).

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include "gl/glcapabilities.h"
 #include "gl/glextensions.h"
@@ -117,6 +118,7 @@ FaceUpload::~FaceUpload() {
 
 size_t FaceUpload::step() {
     if (done()) return 0;
+    if (level == 1 && row == 0 && baseInTextureOnly) readBaseBack();
     const TDecodedImage* above = level == 1 ? base : level >= 2 ? &chain[size_t(level - 2)] : nullptr;
     if (level > 0 && row == 0 && filterHere) chain[size_t(level - 1)] = halvedImageOf(*above);
     const TDecodedImage& source = level == 0 ? *base : chain[size_t(level - 1)];
@@ -139,6 +141,11 @@ size_t FaceUpload::step() {
         ++level;
         // With its chain given, the base image is not read again: the caller may free it.
         if (level == 1 && !filterHere) base = nullptr;
+        // A base taken is let go once uploaded (see the constructor), when a chain follows.
+        if (level == 1 && filterHere && base == &ownedBase && !done()) {
+            ownedBase.pixels = std::vector<unsigned char>();
+            baseInTextureOnly = true;
+        }
         // Filtered here, the base is read until the first chain level is made; one kept here
         // goes then.
         if (level == 2 && filterHere && base == &ownedBase) {
@@ -148,6 +155,17 @@ size_t FaceUpload::step() {
         if (done()) chain.clear();
     }
     return size_t(rows) * rowBytes;
+}
+
+void FaceUpload::readBaseBack() {
+    allocatePixels(ownedBase, std::string("a face texture read back"));
+    BoundTexture bound(name);
+    GLint previous = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previous);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, formatOf(ownedBase), GL_UNSIGNED_BYTE, ownedBase.pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, previous);
+    baseInTextureOnly = false;
 }
 
 size_t FaceUpload::nextStepBytes() const {

@@ -22,9 +22,11 @@ public:
     // `chain` given holds every level below the base (boxFilteredChain). Keeps the bound
     // texture. Until finish(), the texture is read from its base level alone, bilinearly.
     FaceUpload(const TDecodedImage& base, std::vector<TDecodedImage> chain, const FaceFiltering& filtering);
-    // The same for a base it keeps itself, whose chain the steps filter from it after the base
-    // level (so that an open spends no time on the chain before its first frame); the base's
-    // pixels go once the first chain level is made.
+    // The same for a base it takes, whose chain the steps filter after the base level (so that
+    // an open spends no time on the chain before its first frame). The base's pixels go once
+    // they are uploaded, and come back from the texture when the first chain level is made:
+    // a panorama's faces are then held once, in their textures, not a second time in memory
+    // until every chain is done.
     FaceUpload(TDecodedImage&& base, const FaceFiltering& filtering);
     ~FaceUpload();
     FaceUpload(const FaceUpload&) = delete;
@@ -51,9 +53,14 @@ public:
 
 private:
     void makeTexture(const TDecodedImage& image, const FaceFiltering& filtering);
+    // Reads the base level back from the texture into ownedBase.
+    void readBaseBack();
 
-    // The base kept by the second constructor.
+    // The base taken by the second constructor, its pixels held while they are read.
     TDecodedImage ownedBase;
+    // True once the base taken was uploaded and let go: it is read back from level 0 for the
+    // first chain level.
+    bool baseInTextureOnly = false;
     // Read only while the steps need it (see the constructor); its sizes are kept apart.
     const TDecodedImage* base;
     std::vector<TDecodedImage> chain;

@@ -131,7 +131,8 @@ int TMaterialManager::loadPanoramaFace(const std::string& path, const FaceFilter
     auto cached = textureCache.find(path);
     if (cached != textureCache.end()) return cached->second;
     if (!isReadableFile(path)) return -1;
-    decodeImageFile(path, maxTextureSide(), 3, decodeBuffer);
+    // RGBA rows, which the driver copies as they are (RGB ones it converts, much more slowly).
+    decodeImageFile(path, maxTextureSide(), 4, decodeBuffer, true);
     return uploadPanoramaFace(path, decodeBuffer, filtering);
 }
 

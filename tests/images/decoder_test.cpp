@@ -70,6 +70,21 @@ TEST(JpegDecoder, ColourGreyAndCmykAllBecomeRgbTopRowFirst) {
             EXPECT_NEAR(bottom[1], c.bottom.green, 4);
             EXPECT_NEAR(bottom[2], c.bottom.blue, 4);
         }
+        // Asked for RGBA rows (as the panorama faces are), the same colours with alpha 255.
+        SCOPED_TRACE(std::string(c.name) + " as RGBA");
+        const TDecodedImage rgb = decodeJpegFile(file, 4096);
+        TDecodedImage rgba;
+        decodeJpegFile(file, 4096, 3, rgba, true);
+        ASSERT_EQ(rgba.bytesPerPixel, 4);
+        ASSERT_FALSE(rgba.hasTransparency);
+        ASSERT_EQ(rgba.pixels.size(), 24u * 16u * 4u) << "tightly packed rows";
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                for (int channel = 0; channel < 4; ++channel) {
+                    const int expected = channel < 3 ? rgb.row(y)[x * 3 + channel] : 255;
+                    ASSERT_EQ(rgba.row(y)[x * 4 + channel], expected)
+                        << "channel " << channel << " of pixel (" << x << ", " << y << ")";
+                }
     }
 }
 
@@ -141,6 +156,10 @@ TEST(DecodedImage, LayoutChangesKeepEveryPixel) {
     std::vector<unsigned char> without = {255, 255, 255, 0, 0, 0, 255, 0, 0};
     EXPECT_EQ(image.pixels, without);
     EXPECT_EQ(image.bytesPerPixel, 3);
+    addOpaqueAlpha(image);
+    std::vector<unsigned char> opaque = {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255};
+    EXPECT_EQ(image.pixels, opaque);
+    EXPECT_EQ(image.bytesPerPixel, 4);
 }
 
 TEST(DecodedImage, SizeGuards) {

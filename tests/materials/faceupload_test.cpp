@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "images/decodedimage.h"
 #include "images/mipchain.h"
 #include "platform/glprocaddress.h"
 #include "tests/support/platform/gl_test_context.h"
@@ -132,6 +133,53 @@ TEST_F(FaceUploadTest, UploadsInSlicesTheExactImageThenAChainCloseToTheDrivers) 
                                              << " of the driver's, got " << difference;
         }
         glDeleteTextures(1, &driver);
+        glDeleteTextures(1, &bound);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// The picture with alpha 255 added: the layout the panorama's faces are decoded to.
+TDecodedImage opaqueRgbaOf(const TDecodedImage& rgb) {
+    TDecodedImage image = rgb;
+    addOpaqueAlpha(image);
+    return image;
+}
+
+TEST_F(FaceUploadTest, ABaseItTakesIsLetGoOnceUploadedAndItsChainFilteredFromTheTextureAfterwards) {
+    // The face's pixels are handed over and let go after the base level; the chain is then
+    // filtered from the base read back from the texture, and must be the box filter of the
+    // image exactly. RGBA rows as the faces come, and RGB rows of a side whose rows are not a
+    // multiple of 4 bytes (the read must not pad them).
+    const TDecodedImage cases[] = {opaqueRgbaOf(pictureOf(512, 256)), pictureOf(301, 203)};
+    for (const TDecodedImage& image : cases) {
+        SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height) + ", " +
+                     std::to_string(image.bytesPerPixel) + " bytes a pixel");
+        GLuint bound = 0;
+        glGenTextures(1, &bound);
+        glBindTexture(GL_TEXTURE_2D, bound);
+        FaceUpload upload(TDecodedImage(image), FaceFiltering{});
+        while (!upload.baseUploaded()) upload.step();
+        while (!upload.done()) {
+            upload.step();
+            EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), GLint(bound)) << "the bound texture stays";
+        }
+        upload.finish();
+        GLuint texture = GLuint(upload.texture());
+        const GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+        auto level = [&](int index) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            std::vector<unsigned char> pixels(size_t(levelParameter(index, GL_TEXTURE_WIDTH)) *
+                                              size_t(levelParameter(index, GL_TEXTURE_HEIGHT)) * size_t(image.bytesPerPixel));
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, index, format, GL_UNSIGNED_BYTE, pixels.data());
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            return pixels;
+        };
+        EXPECT_TRUE(level(0) == image.pixels) << "expected the base level to be the image exactly";
+        const std::vector<TDecodedImage> chain = boxFilteredChain(image, 2);
+        for (size_t index = 1; index <= chain.size(); ++index)
+            EXPECT_EQ(largestDifference(level(int(index)), chain[index - 1].pixels), 0)
+                << "expected level " << index << " to be the box filter of the image";
         glDeleteTextures(1, &bound);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
