@@ -201,9 +201,18 @@ class OverlayWithoutPanoramaTest(unittest.TestCase):
         # The corner buttons follow the window's new corner.
         for name in CORNERS + PAD:
             self.assertShown(screen, name, home_rect(name, screen_width, screen_height))
+        before = self.viewer.input_count()
         self.click_overlay(*self.centre_of(home_rect("fs_but", screen_width, screen_height)), rest=False)
+        # The window's size with what the viewer says of the click and its state: a click not
+        # taken and a window not given back its size fail differently.
+        def size_and_state():
+            status = self.viewer.status()
+            if status is None:
+                return "size %s, no status from the viewer" % (self.client_size(),)
+            return "size %s, viewer: input %d (%d before the click), full_screen %s, width %s, height %s" % (
+                self.client_size(), status.input, before, status.full_screen, status.width, status.height)
         harness.wait_until(lambda: self.client_size() == (width, height), what="the window size back %s" % ((width, height),),
-                           got=self.client_size)
+                           got=size_and_state)
         self.viewer.wait_rest("the overlay at rest after full screen",
                               condition=lambda s: not s.full_screen and (s.width, s.height) == (width, height))
         screen = Screen(self.window)
