@@ -2,8 +2,10 @@
 drop, and shows what the same panorama as a .skl file shows at the start view (so nothing is
 turned or mirrored); the folder steps go through .skl files and panoramic pictures in natural
 order and pass over an ordinary photo without an error box; an ordinary photo opened directly
-is refused in one sentence and the window stays usable."""
+is refused in one sentence and the window stays usable; the picture's edges where they meet and
+both poles are drawn as smoothly as the sphere they show."""
 
+import math
 import os
 import shutil
 import sys
@@ -125,6 +127,91 @@ class PictureTest(unittest.TestCase):
             viewer.wait_shown(self.cube)
             harness.drop(window, self.sphere)
             viewer.wait_shown(self.sphere)
+
+
+def direction_colour(longitude, latitude):
+    """The colour of the smooth sphere below at a direction (degrees): each channel follows one
+    axis of the direction, so the colour changes slowly and evenly everywhere on the sphere,
+    across the picture's left and right edges and around the poles alike."""
+    lon, lat = math.radians(longitude), math.radians(latitude)
+    axes = (math.cos(lat) * math.sin(lon), math.cos(lat) * math.cos(lon), math.sin(lat))
+    return tuple(int(round(128 + 110 * axis)) for axis in axes)
+
+
+def smooth_sphere(path, width, height):
+    """A 360° picture of direction_colour, written as a JPEG of high quality."""
+    rows = bytearray()
+    for y in range(height):
+        latitude = 90.0 - (y + 0.5) * 180.0 / height
+        for x in range(width):
+            rows.extend(direction_colour((x + 0.5) * 360.0 / width - 180.0, latitude))
+    ppm = path + ".ppm"
+    with open(ppm, "wb") as file:
+        file.write(b"P6 %d %d 255\n" % (width, height) + bytes(rows))
+    harness.run(["convert", ppm, "-quality", "97", path])
+    os.remove(ppm)
+
+
+def wrapped(degrees):
+    return (degrees + 180.0) % 360.0 - 180.0
+
+
+class SeamAndPolesTest(unittest.TestCase):
+    """Where the picture's left and right edges meet and at both poles, the viewer's picture is as
+    smooth as the sphere it shows (no line, no hole, no pinch) and its centre has the colour of
+    the direction the viewer reports."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="skylumen-seam-")
+        cls.sphere = os.path.join(cls.folder, "smooth.jpg")
+        smooth_sphere(cls.sphere, 1024, 512)
+
+    def turn(self, viewer, window, key, reached, what):
+        harness.key_down(window, key)
+        try:
+            viewer.wait_status(lambda s: s.heading is not None and reached(s), what)
+        finally:
+            harness.key_up(window, key)
+
+    def assert_smooth(self, viewer, window, what):
+        status = viewer.wait_rest(what)
+        shot = viewer.still(window, what)
+        left, top, width, height = harness.window_geometry(window)
+        # The window clear of the corner buttons (at the top) and the pad (at the bottom).
+        x0, x1 = left + width // 10, left + width * 9 // 10
+        y0, y1 = top + height // 10, top + height * 3 // 4
+        largest, where = 0, None
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                here = shot.pixel(x, y)
+                for other in (shot.pixel(x + 1, y), shot.pixel(x, y + 1)):
+                    step = max(abs(a - b) for a, b in zip(here, other))
+                    if step > largest:
+                        largest, where = step, (x - left, y - top)
+        # The sphere changes by under one level a pixel here; JPEG and filtering add a few.
+        self.assertLessEqual(largest, 8, "%s: expected neighbouring pixels within 8 levels, got %d at %s"
+                             % (what, largest, where))
+        centre = shot.pixel(left + width // 2, top + height // 2)
+        expected = direction_colour(status.heading, status.elevation)
+        self.assertTrue(harness.close_to(centre, expected, 10), "%s: expected the centre %s (heading %.1f, elevation "
+                        "%.1f), got %s" % (what, expected, status.heading, status.elevation, centre))
+        return status
+
+    def test_the_seam_and_the_poles_are_smooth(self):
+        with Viewer(arguments_=[self.sphere]) as viewer:
+            window = viewer.main_window()
+            viewer.wait_shown(self.sphere)
+            self.assert_smooth(viewer, window, "the picture's centre")
+            # Round to the edges' meeting, behind the start view.
+            self.turn(viewer, window, "Right", lambda s: abs(wrapped(s.heading - 180.0)) < 15.0,
+                      "the view turned round to the picture's edges")
+            status = self.assert_smooth(viewer, window, "the picture's edges meeting")
+            self.assertLess(abs(wrapped(status.heading - 180.0)), 40.0, "expected the seam in the view, got %s" % status)
+            self.turn(viewer, window, "Up", lambda s: s.elevation >= 89.49, "the view at the zenith's limit")
+            self.assert_smooth(viewer, window, "the zenith")
+            self.turn(viewer, window, "Down", lambda s: s.elevation <= -89.49, "the view at the nadir's limit")
+            self.assert_smooth(viewer, window, "the nadir")
 
 
 if __name__ == "__main__":
