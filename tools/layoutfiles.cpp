@@ -44,14 +44,15 @@ void cellOf(CubeLayout layout, int square, int& column, int& row) {
     }
 }
 
+
+}  // namespace
+
 bool endsWithPng(const std::string& path) {
     if (path.size() < 4) return false;
     std::string end = path.substr(path.size() - 4);
     for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
     return end == ".png";
 }
-
-}  // namespace
 
 std::vector<std::string> rearrangeJpegs(const std::vector<std::string>& sources, const CubePlacements& placements,
                                         const std::vector<std::string>& names, std::ostream& notes) {

@@ -7,6 +7,9 @@
 #include <vector>
 #include "tools/cubelayouts.h"
 
+// Whether an output's name asks for a PNG (".png" in any letter case); other names get JPEG.
+bool endsWithPng(const std::string& path);
+
 // The JPEG quality of a face that had to be decoded and encoded again to be turned.
 constexpr int reencodeQuality = 95;
 

@@ -42,7 +42,7 @@ const char* const usageText =
     "       skl info IN.skl|PICTURE\n"
     "       skl fix IN.skl -o OUT.skl\n"
     "       skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
-    "       skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
+    "       skl to-equirect IN.skl -o OUT.jpg|OUT.png [--width W] [--quality Q]\n"
     "       skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
     "       skl demo -o OUT.skl [--size N]\n"
     "       skl demo --equirect OUT.jpg [--width W]\n"
@@ -130,7 +130,7 @@ const std::map<std::string, std::string>& commandHelp() {
          "(for measuring the conversion without coding losses). On a terminal, progress is shown\n"
          "on standard error.\n"},
         {"to-equirect",
-         "usage: skl to-equirect IN.skl -o OUT.jpg [--width W] [--quality Q]\n"
+         "usage: skl to-equirect IN.skl -o OUT.jpg|OUT.png [--width W] [--quality Q]\n"
          "Writes the panorama as an equirectangular JPEG image W x W/2 (W even, default four times\n"
          "the face size, at most 65500). Q: JPEG quality 1..100 (default 92). On a terminal,\n"
          "progress is shown on standard error.\n"},
@@ -600,7 +600,10 @@ int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& e
     TDecodedImage equirect = equirectFromCube(faces, width, hardwareThreads(), [&](int done) {
         progress.update(0.2 + 0.8 * done / rows, 6, "decoded");
     });
-    writeFileAtomically(parsed["-o"], encodeJpeg(equirect.pixels, equirect.width, equirect.height, quality, true));
+    // The picture in the format its name asks for: a name ending in .png gets a PNG.
+    writeFileAtomically(parsed["-o"], endsWithPng(parsed["-o"])
+                                          ? encodePng(equirect.pixels, equirect.width, equirect.height, 3)
+                                          : encodeJpeg(equirect.pixels, equirect.width, equirect.height, quality, true));
     out << "wrote " << parsed["-o"] << " of " << equirect.width << " x " << equirect.height << " pixels\n";
     return SklOk;
 }

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include "core/cubefaces.h"
+#include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/jpegencoder.h"
 #include "tests/support/core/temp_dir.h"
@@ -336,6 +337,19 @@ TEST_F(SklFromEquirect, RoundTripThroughToEquirectStaysCloseToTheInput) {
     // The default width is four times the face size.
     ASSERT_EQ(skl({"to-equirect", *directory + "scene.skl", "-o", *directory + "wide.jpg"}).status, 0);
     EXPECT_EQ(readJpegFacts(readFile(*directory + "wide.jpg")).width, 1024);
+    // A name ending in .png (any case) gets a PNG of the same picture, without JPEG's losses.
+    for (const char* name : {"wide.png", "wide.PNG"}) {
+        SCOPED_TRACE(name);
+        const std::string png = *directory + name;
+        ASSERT_EQ(skl({"to-equirect", *directory + "scene.skl", "-o", png, "--quality", "100"}).status, 0);
+        const std::string bytes = readFile(png);
+        ASSERT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << "expected a PNG signature";
+        const TDecodedImage picture = decodeImageBytes(bytes, png, 4096);
+        EXPECT_EQ(picture.width, 1024);
+        EXPECT_EQ(picture.height, 512);
+        const TDecodedImage jpeg = decodeJpegBytes(readFile(*directory + "wide.jpg"), 4096);
+        EXPECT_GT(psnr(picture, jpeg), 35.0) << "expected the same picture as the JPEG";
+    }
 }
 
 TEST(SklEquirectErrors, BadInputIsRefusedAndTheOldOutputKept) {
