@@ -141,13 +141,13 @@ size_t FaceUpload::step() {
         ++level;
         // With its chain given, the base image is not read again: the caller may free it.
         if (level == 1 && !filterHere) base = nullptr;
-        // A base taken is let go once uploaded (see the constructor), when a chain follows.
-        if (level == 1 && filterHere && base == &ownedBase && !done()) {
+        // A base taken is let go once uploaded (see the constructor); a chain made here reads
+        // it back from the texture.
+        if (level == 1 && base == &ownedBase) {
             ownedBase.pixels = std::vector<unsigned char>();
-            baseInTextureOnly = true;
+            baseInTextureOnly = filterHere && !done();
         }
-        // Filtered here, the base is read until the first chain level is made; one kept here
-        // goes then.
+        // The base read back for the first chain level goes once that level is made.
         if (level == 2 && filterHere && base == &ownedBase) {
             base = nullptr;
             ownedBase = TDecodedImage();
