@@ -148,6 +148,7 @@ class Session:
         self.loads = 0
         self.counts = {}
         self.stopped_playing = 0
+        self.tooltip_shown = False
 
     def size(self):
         _, _, width, height = harness.window_geometry(self.window)
@@ -254,13 +255,29 @@ class Session:
             raise AssertionError("the viewer ended (status %s); output:\n%s"
                                  % (self.viewer.process.returncode, self.viewer.output()))
 
+    def show_tooltip(self):
+        """Rests the pointer on the full-screen button until its tooltip is on screen, then moves
+        it away. The first tooltip loads the overlay's font (a few MiB, once): shown before the
+        first check, it is not taken for growth when a random pointer first rests on a button
+        after the warm-up."""
+        width, _ = self.size()
+        harness.mouse_move(self.window, width - 46, 16)
+        self.viewer.wait_status(lambda s: s.tooltip != "" or s.dialog or s.error, "a tooltip on screen")
+        harness.mouse_move(self.window, width // 2, 200)
+        self.viewer.wait_status(lambda s: s.tooltip == "" or s.dialog or s.error, "the tooltip gone")
+
     def normalise(self):
         """Windowed, at the check size, after a load of the next panorama, at rest: the fade-in
-        has ended and the viewer has stood still long enough to give back what it freed."""
+        has ended and the viewer has stood still long enough to give back what it freed. A
+        tooltip has been shown by then (see show_tooltip)."""
         self.sync_full_screen()
         if self.full_screen:
             self.toggle_full_screen()
         self.resize_to(CHECK_SIZE)
+        if not self.tooltip_shown:
+            self.show_tooltip()
+            self.recover()
+            self.tooltip_shown = True
         self.load()
         self.recover()
         path = self.panoramas[(self.loads - 1) % 2]
