@@ -1,5 +1,6 @@
 // The program's one JPEG decoder, for the texture loaders (from a file) and the panorama tool
-// (from bytes in memory): header facts without decoding, and decoding to RGB rows with the
+// (from bytes in memory): header facts without decoding, and decoding to RGB rows (or, for
+// panorama faces, RGBA rows with alpha 255, which drivers upload without converting) with the
 // guards against hostile files (the side limit checked before anything is allocated, a cap on
 // libjpeg's working memory, a limit on progressive scans). Grey-scale, CMYK and YCCK images are
 // converted to RGB; recoverable corrupt-data warnings do not stop a decode and print nothing.
