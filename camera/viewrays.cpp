@@ -3,6 +3,7 @@
 #include "camera/viewrays.h"
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 const double pi = 3.14159265358979323846;
@@ -66,8 +67,7 @@ TViewAngles viewShowing(const TCADVec3& seen, double across, double upward, cons
     // way, one of them upside down, so their elevations alone cannot tell them apart.
     const TCADVec3 nearForward = viewForward(near), nearUp = viewUp(near);
     TViewAngles view;
-    double nearest = 0.0;
-    bool chosen = false;
+    double nearest = std::numeric_limits<double>::infinity();
     for (double height : {first, pi - first}) {
         TViewAngles candidate;
         candidate.elevation = closestTurn(height - tilt, near.elevation);
@@ -75,10 +75,9 @@ TViewAngles viewShowing(const TCADVec3& seen, double across, double upward, cons
             closestTurn(azimuthOr(unit, near.heading) - std::atan2(across, q * std::cos(height)), near.heading);
         const TCADVec3 forwardMove = viewForward(candidate) - nearForward, upMove = viewUp(candidate) - nearUp;
         const double distance = dot(forwardMove, forwardMove) + dot(upMove, upMove);
-        if (!chosen || distance < nearest) {
+        if (distance < nearest) {
             view = candidate;
             nearest = distance;
-            chosen = true;
         }
     }
     // With `seen` straight up or down its azimuth says nothing: the heading stays.

@@ -171,9 +171,10 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // (every thread reads the panorama through its own stream, at the face's offset), while
     // this thread, which owns the OpenGL context, uploads the faces in order as they come, a
     // band of rows at a time with the window answered between bands. At most two decoded faces
-    // wait beyond the one being uploaded. Each uploaded face keeps its pixels until the first
-    // frame is up: then its mip chain is box-filtered from them and uploaded a slice per tick
-    // (TMaterialManager::advanceFaceChains), so the open itself spends no time on chains.
+    // wait beyond the one being uploaded. A face's pixels go once it is uploaded; after the first
+    // frame its mip chain is box-filtered from its base level read back from the texture and
+    // uploaded a slice per tick (TMaterialManager::advanceFaceChains), so the open itself spends
+    // no time on chains.
     TDecodedImage images[faceCount];
     // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.
     enum class Failure { none, unpack, decode };

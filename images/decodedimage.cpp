@@ -45,16 +45,12 @@ void allocatePixels(TDecodedImage& image, const std::string& source, int reserve
     }
 }
 
-void addAlphaFromBrightness(TDecodedImage& image) {
+namespace {
+
+// Turns 3-byte pixels into 4-byte ones in place, alpha from alphaOf(red, green, blue).
+template <typename AlphaOf>
+void addAlpha(TDecodedImage& image, AlphaOf alphaOf) {
     size_t count = size_t(image.width) * size_t(image.height);
-    if (image.bytesPerPixel == 4) {
-        unsigned char* data = image.pixels.data();
-        for (size_t index = 0; index < count; ++index) {
-            data[index * 4 + 3] = (unsigned char)((data[index * 4] + data[index * 4 + 1] + data[index * 4 + 2]) / 3);
-        }
-        return;
-    }
-    if (image.bytesPerPixel != 3) return;
     image.pixels.resize(count * 4);
     unsigned char* data = image.pixels.data();
     // Back to front, so that no pixel is overwritten before it has been moved.
@@ -63,25 +59,32 @@ void addAlphaFromBrightness(TDecodedImage& image) {
         data[index * 4] = red;
         data[index * 4 + 1] = green;
         data[index * 4 + 2] = blue;
-        data[index * 4 + 3] = (unsigned char)((red + green + blue) / 3);
+        data[index * 4 + 3] = alphaOf(red, green, blue);
     }
     image.bytesPerPixel = 4;
 }
 
-void addOpaqueAlpha(TDecodedImage& image) {
-    if (image.bytesPerPixel != 3) return;
-    size_t count = size_t(image.width) * size_t(image.height);
-    image.pixels.resize(count * 4);
-    unsigned char* data = image.pixels.data();
-    // Back to front, so that no pixel is overwritten before it has been moved.
-    for (size_t index = count; index-- > 0;) {
-        unsigned char red = data[index * 3], green = data[index * 3 + 1], blue = data[index * 3 + 2];
-        data[index * 4] = red;
-        data[index * 4 + 1] = green;
-        data[index * 4 + 2] = blue;
-        data[index * 4 + 3] = 255;
+unsigned char brightness(unsigned char red, unsigned char green, unsigned char blue) {
+    return (unsigned char)((red + green + blue) / 3);
+}
+
+}  // namespace
+
+void addAlphaFromBrightness(TDecodedImage& image) {
+    if (image.bytesPerPixel == 4) {
+        size_t count = size_t(image.width) * size_t(image.height);
+        unsigned char* data = image.pixels.data();
+        for (size_t index = 0; index < count; ++index)
+            data[index * 4 + 3] = brightness(data[index * 4], data[index * 4 + 1], data[index * 4 + 2]);
+        return;
     }
-    image.bytesPerPixel = 4;
+    if (image.bytesPerPixel == 3) addAlpha(image, brightness);
+}
+
+void addOpaqueAlpha(TDecodedImage& image) {
+    if (image.bytesPerPixel == 3) addAlpha(image, [](unsigned char, unsigned char, unsigned char) {
+        return (unsigned char)255;
+    });
 }
 
 void dropAlpha(TDecodedImage& image) {

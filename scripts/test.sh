@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 # An end-to-end test that fails is run once more before the run fails: a few of them still
-# depend on how the X server coalesces pointer motion and on window manager timing (see
-# README, "Known flaky tests"); a test that fails twice fails the run.
+# depend on window manager timing (see README, "Known flaky tests"); a test that fails twice
+# fails the run.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 --repeat until-pass:2 "$@"
 
 if [ "${SKYLUMEN_SKIP_SANITIZE:-0}" = "1" ]; then exit 0; fi
