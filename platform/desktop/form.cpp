@@ -142,6 +142,8 @@ void Form::applyBorderAndState() {
     SDL_Window* handle = sdlWindow(window);
     if (border == bsNone && state == wsMaximized) {
         // A borderless maximised window covers the whole screen, task bar included.
+        if (!(SDL_GetWindowFlags(handle) & SDL_WINDOW_FULLSCREEN))
+            SDL_GetWindowSize(handle, &sizeBeforeFullScreenWidth, &sizeBeforeFullScreenHeight);
         SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
@@ -162,6 +164,13 @@ void Form::applyBorderAndState() {
         // would otherwise be carried out after the window was meant to be normal again.
         SDL_RestoreWindow(handle);
         stateRequested = false;
+    }
+    // Back from full screen (through "sizeable and maximised"), a window manager that saw the
+    // maximise before the end of full screen restores the window at the screen's size: the size
+    // it had is asked for again, after the restore, so that it comes last.
+    if (state == wsNormal && sizeBeforeFullScreenWidth > 0) {
+        SDL_SetWindowSize(handle, sizeBeforeFullScreenWidth, sizeBeforeFullScreenHeight);
+        sizeBeforeFullScreenWidth = sizeBeforeFullScreenHeight = 0;
     }
 }
 

@@ -95,6 +95,9 @@ private:
     // A maximise or minimise asked of the window manager that it may not have confirmed yet:
     // the window's flags only change when it answers.
     bool stateRequested = false;
+    // The window's size when it went full screen (0 while it is not): given back to it when it
+    // is normal again, whatever size the window manager restored it to.
+    int sizeBeforeFullScreenWidth = 0, sizeBeforeFullScreenHeight = 0;
     std::vector<Action*> actions;
     Panel* clientPanel = nullptr;
     bool closing = false;
