@@ -466,6 +466,9 @@ bool onCloseButton(int x, int y) {
 }
 
 void TorbMain::FormKeyDown(int& key, int shift) {
+    // Counted on the press as well as the release: a step opens the next panorama at once, and
+    // the release that comes while it opens is dropped with the rest of that input.
+    viewerStatus().inputHandled();
     switch (keys.press(key, shift)) {
     case ViewKeys::StepNext: opener.step(1); break;
     case ViewKeys::StepPrevious: opener.step(-1); break;

@@ -6,7 +6,7 @@
 // The file holds one "name=value" line per fact, in this order:
 //   sequence=N      raised by one on every rewrite
 //   frames=N        frames drawn (swapped) so far
-//   input=N         mouse presses, releases and wheel steps on the view, and key releases, handled
+//   input=N         mouse presses, releases and wheel steps on the view, and key presses and releases, handled
 //   panorama=PATH   the file of the last panorama opened (empty before the first)
 //   shown=0|1       six faces are loaded
 //   faded_in=0|1    shown, and the fade from black has reached full brightness

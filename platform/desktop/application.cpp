@@ -12,6 +12,7 @@
 #include <cstring>
 #include "platform/desktop/desktopscale.h"
 #include "platform/desktop/displayconnection.h"
+#include "platform/desktop/filedialog.h"
 #include "platform/fatalerror.h"
 #include "platform/desktop/form.h"
 #include "platform/desktop/glwindow.h"
@@ -101,15 +102,33 @@ void Application::showError(const std::string& text) {
     if (OnErrorBoxClosed) OnErrorBoxClosed();
 }
 
-void Application::whileModal() { whileBusy(keyNone); }
+void Application::whileModal() {
+    waitedForModalWindow = true;
+    pumpWhileWaiting(keyNone, true, false);
+}
 
-bool Application::whileBusy(int closeKey) {
+bool Application::whileBusy(int closeKey) { return pumpWhileWaiting(closeKey, false, false); }
+
+bool Application::pumpWhileWaiting(int closeKey, bool modalWindow, bool modalWindowEnded) {
     SDL_PumpEvents();
+    // Read after the events were taken from the display: an event among them that came after
+    // the answer finds it said.
+    const bool answered = modalWindow && (modalWindowEnded || helperAnswered());
     SDL_Event event;
     // A stop signal ends the modal window's wait (the dialog's wait ends the dialog itself) and
     // closes the viewer once it closed.
     if (stopSignal()) quitWhileModal = true;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    while (true) {
+        // Once the viewer's window has the focus back from a modal window that was answered,
+        // that window is going (the window manager gives the focus back as it goes) and what
+        // follows in the queue was typed for the viewer: it stays queued for the loop, and only
+        // the window's own events are taken meanwhile. The focus given to the viewer while the
+        // modal window is still up does not count: keys typed then are dropped.
+        const bool keepInput = modalWindow && focusBackFromModal;
+        int taken = keepInput ? SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)
+                              : SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (taken <= 0 && keepInput) taken = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT);
+        if (taken <= 0) break;
         if (event.type == SDL_QUIT) {
             // Asked to stop: the request waits until the modal window closed.
             quitWhileModal = true;
@@ -121,6 +140,11 @@ bool Application::whileBusy(int closeKey) {
         }
         if (event.type != SDL_WINDOWEVENT) continue;
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (answered && mainForm && mainForm->glWindow() && event.window.windowID == mainForm->glWindow()->id())
+                focusBackFromModal = true;
+            dispatchSafely(&event);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -134,8 +158,23 @@ bool Application::whileBusy(int closeKey) {
 }
 
 void Application::endModal() {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    // Input that reached the window while the modal window was up, or while work held the
+    // loop, is dropped; what came after the focus returned from a closed modal window stays.
+    if (waitedForModalWindow) {
+        // The modal window has ended: input after the focus came back stays queued.
+        if (!focusBackFromModal) pumpWhileWaiting(keyNone, true, true);
+    } else {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    }
+    focusBackFromModal = false;
+    waitedForModalWindow = false;
+    // The viewer's window takes the keyboard focus back when the window manager has not given
+    // it yet, so that the next key goes to the viewer, not to the desktop.
+    if (mainForm && mainForm->glWindow() && mainForm->Visible()) {
+        SDL_Window* window = static_cast<SDL_Window*>(mainForm->glWindow()->nativeHandle());
+        if (SDL_GetKeyboardFocus() != window) SDL_RaiseWindow(window);
+    }
     if (OnModalEnded) OnModalEnded();
     if (quitWhileModal) {
         quitWhileModal = false;

@@ -52,7 +52,10 @@ public:
     // once such a request came.
     bool whileBusy(int closeKey);
     // When the modal window closed or the work ended: input that arrived meanwhile is dropped,
-    // so nothing is replayed, OnModalEnded is called, and a kept request to close is passed on.
+    // so nothing is replayed, but input that followed the focus back to the viewer's window
+    // after a modal window closed is kept (a key pressed right after answering an error box);
+    // the viewer's window takes the focus back if it does not have it, OnModalEnded is called,
+    // and a kept request to close is passed on.
     void endModal();
     // The releases of keys held when the modal window opened were dropped with the rest: the
     // forms must forget what they believed held, or the next press of such a key looks like a
@@ -66,6 +69,7 @@ public:
 
 private:
     void dispatchSafely(const void* event);
+    bool pumpWhileWaiting(int closeKey, bool modalWindow, bool modalWindowEnded);
     void readScale();
 
     std::vector<Form*> forms;
@@ -73,6 +77,10 @@ private:
     bool terminated = false;
     int exitCode = 0;
     bool quitWhileModal = false;
+    // The main window had the focus back while a modal window was waited for.
+    bool focusBackFromModal = false;
+    // whileModal was called since the last endModal.
+    bool waitedForModalWindow = false;
 };
 
 Application& application();

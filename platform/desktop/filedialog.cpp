@@ -33,6 +33,15 @@ std::runtime_error dialogError(const std::string& reason) {
     return std::runtime_error("Cannot show the file dialog: " + reason);
 }
 
+// The program closes this descriptor when its window has been answered, before the window
+// goes: input that reaches the viewer after that was meant for the viewer.
+const int answeredDescriptor = 3;
+
+// The read end of the running program's "answered" pipe, -1 when none runs; and whether it
+// has been closed by the program (see helperAnswered).
+int runningAnswerPipe = -1;
+bool runningAnswered = false;
+
 // How long one wait for the program's output lasts before the viewer looks at its own window.
 const int waitTurnMilliseconds = 20;
 
@@ -56,11 +65,12 @@ struct Pipe {
 struct SpawnSettings {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    SpawnSettings(int input, int output, int errors) {
+    SpawnSettings(int input, int output, int errors, int answered) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input, 0);
         posix_spawn_file_actions_adddup2(&actions, output, 1);
         posix_spawn_file_actions_adddup2(&actions, errors, 2);
+        posix_spawn_file_actions_adddup2(&actions, answered, answeredDescriptor);
         // The program starts with no blocked signals and the default action for the ones
         // the viewer handles itself.
         posix_spawnattr_init(&attributes);
@@ -180,8 +190,8 @@ HelperResult runHelper(std::string program, std::vector<std::string> options, co
 
     // The viewer keeps the write end of the program's input open while it waits; when the
     // viewer ends, however it ends, the program sees its input close and cancels.
-    Pipe input, output, errors;
-    SpawnSettings settings(input.ends[0], output.ends[1], errors.ends[1]);
+    Pipe input, output, errors, answered;
+    SpawnSettings settings(input.ends[0], output.ends[1], errors.ends[1], answered.ends[1]);
     std::vector<char*> arguments{&program[0]};
     for (std::string& option : options) arguments.push_back(&option[0]);
     arguments.push_back(nullptr);
@@ -191,6 +201,18 @@ HelperResult runHelper(std::string program, std::vector<std::string> options, co
     input.closeEnd(0);
     output.closeEnd(1);
     errors.closeEnd(1);
+    answered.closeEnd(1);
+    fcntl(answered.ends[0], F_SETFL, O_NONBLOCK);
+    struct Running {
+        explicit Running(int pipe) {
+            runningAnswerPipe = pipe;
+            runningAnswered = false;
+        }
+        ~Running() {
+            runningAnswerPipe = -1;
+            runningAnswered = false;
+        }
+    } running(answered.ends[0]);
 
     HelperResult result;
     bool tooLong = false;
@@ -216,6 +238,18 @@ std::vector<std::string> parentOption(unsigned long parent) {
 }
 
 }  // namespace
+
+bool helperAnswered() {
+    if (runningAnswerPipe < 0) return false;
+    if (!runningAnswered) {
+        char byte = 0;
+        ssize_t count = read(runningAnswerPipe, &byte, 1);
+        while (count < 0 && errno == EINTR) count = read(runningAnswerPipe, &byte, 1);
+        // The program closes its end once answered (or ends): end of file then.
+        runningAnswered = count == 0;
+    }
+    return runningAnswered;
+}
 
 bool OpenDialog::Execute() {
     std::vector<std::string> options{"--title", Title, "--filter", Filter};

@@ -36,4 +36,9 @@ public:
 void showHelperMessage(const std::string& title, const std::string& text, unsigned long parent,
                        const std::function<void()>& whileWaiting, const std::string& program = std::string());
 
+// Whether the helper program now running (the open dialog or the error box) has been answered:
+// it says so before its window goes, so input that reaches the viewer afterwards was meant for
+// the viewer. False when none runs.
+bool helperAnswered();
+
 }  // namespace platform

@@ -99,6 +99,24 @@ class ModalInputTest(unittest.TestCase):
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
 
+    def test_a_key_pressed_as_soon_as_the_error_box_is_answered_reaches_the_viewer(self):
+        # A file the viewer refuses, then a panorama: Return answers the box and Page Down,
+        # pressed at once, steps to the panorama.
+        folder = new_folder()
+        broken, _ = write_short_panorama(folder, "a.skl")
+        after = harness.make_panorama(os.path.join(folder, "b.skl"))
+        with Viewer(working_dir=folder, arguments_=[broken]) as viewer:
+            box = viewer.error_box()
+            self.assertEqual(viewer.status().error_text, short_panorama_sentence(broken))
+            window = viewer.window(harness.MAIN_WINDOW_TITLE)
+            harness.press_in(box, "Return")
+            # As soon as the viewer's window is active again, whether or not the viewer has
+            # noticed yet that the box went.
+            harness.key(window, "Next")
+            status = viewer.wait_rest("the step after the answered box", condition=lambda s: s.shown)
+            self.assertEqual(status.panorama, after, "expected the step to the next panorama, got status %s" % status)
+            self.assertFalse(status.error, "expected no error box, got status %s" % status)
+
 
 class ErrorBoxTest(unittest.TestCase):
     """A panorama refused by its size table, opened through the dialog over a shown panorama."""
@@ -202,6 +220,24 @@ class BarInTheCornerTest(unittest.TestCase):
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
 
+    def test_a_key_pressed_as_soon_as_the_error_box_is_answered_reaches_the_viewer(self):
+        # A file the viewer refuses, then a panorama: Return answers the box and Page Down,
+        # pressed at once, steps to the panorama.
+        folder = new_folder()
+        broken, _ = write_short_panorama(folder, "a.skl")
+        after = harness.make_panorama(os.path.join(folder, "b.skl"))
+        with Viewer(working_dir=folder, arguments_=[broken]) as viewer:
+            box = viewer.error_box()
+            self.assertEqual(viewer.status().error_text, short_panorama_sentence(broken))
+            window = viewer.window(harness.MAIN_WINDOW_TITLE)
+            harness.press_in(box, "Return")
+            # As soon as the viewer's window is active again, whether or not the viewer has
+            # noticed yet that the box went.
+            harness.key(window, "Next")
+            status = viewer.wait_rest("the step after the answered box", condition=lambda s: s.shown)
+            self.assertEqual(status.panorama, after, "expected the step to the next panorama, got status %s" % status)
+            self.assertFalse(status.error, "expected no error box, got status %s" % status)
+
 
 class StartUpTest(unittest.TestCase):
     def test_an_unreadable_first_panorama_keeps_the_design_caption_and_shows_the_error_box(self):
@@ -225,6 +261,24 @@ class StartUpTest(unittest.TestCase):
             self.assertTrue(title.startswith(DESIGN_CAPTION_PREFIX), "expected the design caption, got %r" % title)
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
+
+    def test_a_key_pressed_as_soon_as_the_error_box_is_answered_reaches_the_viewer(self):
+        # A file the viewer refuses, then a panorama: Return answers the box and Page Down,
+        # pressed at once, steps to the panorama.
+        folder = new_folder()
+        broken, _ = write_short_panorama(folder, "a.skl")
+        after = harness.make_panorama(os.path.join(folder, "b.skl"))
+        with Viewer(working_dir=folder, arguments_=[broken]) as viewer:
+            box = viewer.error_box()
+            self.assertEqual(viewer.status().error_text, short_panorama_sentence(broken))
+            window = viewer.window(harness.MAIN_WINDOW_TITLE)
+            harness.press_in(box, "Return")
+            # As soon as the viewer's window is active again, whether or not the viewer has
+            # noticed yet that the box went.
+            harness.key(window, "Next")
+            status = viewer.wait_rest("the step after the answered box", condition=lambda s: s.shown)
+            self.assertEqual(status.panorama, after, "expected the step to the next panorama, got status %s" % status)
+            self.assertFalse(status.error, "expected no error box, got status %s" % status)
 
 
 if __name__ == "__main__":

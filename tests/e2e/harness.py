@@ -206,19 +206,10 @@ def focused_window():
 
 
 def press_in(window, name, timeout=DEFAULT_TIMEOUT):
-    """Presses and releases the key while `window` is shown and has the keyboard focus. Gives
-    False, and presses nothing, once the window is no longer shown: a key sent after its window
-    went would reach whichever window has the focus next."""
-    deadline = time.monotonic() + timeout
-    while is_viewable(window):
-        if focused_window() == window:
-            run(["xdotool", "key", name])
-            return True
-        if time.monotonic() > deadline:
-            raise AssertionError("expected the keyboard focus on window %d within %.1f s, got window %s"
-                                 % (window, timeout, focused_window()))
-        focus(window)
-    return False
+    """Presses and releases the key once `window` has the keyboard focus, as a person presses a
+    key once they see the window active."""
+    focus_and_wait(window, timeout)
+    run(["xdotool", "key", name])
 
 
 def focus_and_wait(window, timeout=DEFAULT_TIMEOUT):
@@ -268,21 +259,22 @@ class Clipboard:
 
 
 def key(window, *keys):
-    """Presses and releases keys (xdotool names: "f", "Escape", "ctrl+F1") with the window focused."""
+    """Presses and releases keys (xdotool names: "f", "Escape", "ctrl+F1") once the window has the
+    keyboard focus (None: wherever the focus is, for a window the caller already focused)."""
     if window is not None:
-        focus(window)
+        focus_and_wait(window)
     run(["xdotool", "key", "--delay", "30"] + list(keys))
 
 
 def key_down(window, name):
     if window is not None:
-        focus(window)
+        focus_and_wait(window)
     run(["xdotool", "keydown", name])
 
 
 def key_up(window, name):
     if window is not None:
-        focus(window)
+        focus_and_wait(window)
     run(["xdotool", "keyup", name])
 
 
@@ -622,55 +614,10 @@ class Viewer:
         is closed and the window is gone. Returns the box's text."""
         box = self.error_box(timeout)
         text = self.status().error_text
-
-        def answer():
-            focus_and_wait(box, timeout)
-            self._press_while(box, "Return", lambda s: s.error, timeout / 3)
-        self._answer_until(answer, lambda s: not s.error, "the error box closed", timeout)
+        press_in(box, "Return", timeout)
+        self.wait_status(lambda s: not s.error, "the error box closed", timeout)
         wait_until(lambda: box not in find_windows(ERROR_BOX_TITLE), timeout, what="the error box's window gone")
         return text
-
-    def _answer_until(self, answer, condition, what, timeout):
-        """Gives the answer, and waits for `condition` on the status. A key that reaches a modal
-        window before it handles keys is lost: when nothing happened after a third of the
-        timeout, the answer is given again (at most three times)."""
-        for attempt in range(3):
-            try:
-                answer()
-                return self.wait_status(condition, what, timeout / 3 if attempt < 2 else timeout)
-            except AssertionError:
-                if attempt == 2 or not self.running():
-                    raise
-
-    def _press_while(self, window, name, condition, timeout):
-        """Presses the key in `window` until the status no longer satisfies `condition`, waiting
-        a little longer each time. The dialog ignores Return while it still works on the path
-        just entered, and an error box may not handle keys yet right after it appeared. A press
-        is given only while the window is shown and has the keyboard focus (press_in): once it
-        has gone, the answer was taken and the viewer is only slow to say so, and a key pressed
-        then would reach the next window (the error box that the answer opened)."""
-        deadline = time.monotonic() + timeout
-        wait = 0.25
-        while True:
-            state = self.status()
-            if state is not None and not condition(state):
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError("expected the key %s to answer window %d within %.1f s, got status %s"
-                                     % (name, window, timeout, state))
-            pressed = press_in(window, name)
-            try:
-                if pressed:
-                    self.wait_status(lambda s: not condition(s), "the answer taken",
-                                     min(wait, max(0.1, deadline - time.monotonic())))
-                else:
-                    self.wait_status(lambda s: not condition(s), "the answer taken after the window %d went" % window,
-                                     max(0.1, deadline - time.monotonic()))
-                return
-            except AssertionError:
-                if not self.running() or not pressed:
-                    raise
-            wait = min(wait * 2, 4.0)
 
     def open_dialog(self, window=None, timeout=DEFAULT_TIMEOUT):
         """Runs the open command with Ctrl+F1 (window given) or waits for the dialog another
@@ -689,21 +636,20 @@ class Viewer:
         if typed and not all(32 <= ord(c) < 127 for c in path):
             raise ValueError("only a plain ASCII path can be typed: %r" % path)
 
-        def answer():
-            focus_and_wait(dialog, timeout)
-            key(None, "ctrl+l")
-            if typed:
-                type_text(path)
-            else:
-                clipboard = Clipboard(path)
-                try:
-                    key(None, "ctrl+v")
-                    # The location entry has the text once the single paste was served.
-                    wait_until(clipboard.done, timeout / 3, what="the dialog to paste the path")
-                finally:
-                    clipboard.close()
-            self._press_while(dialog, "Return", lambda s: s.dialog, timeout / 3)
-        self._answer_until(answer, lambda s: not s.dialog, "the open dialog ended", timeout)
+        focus_and_wait(dialog, timeout)
+        key(None, "ctrl+l")
+        if typed:
+            type_text(path)
+        else:
+            clipboard = Clipboard(path)
+            try:
+                key(None, "ctrl+v")
+                # The location entry has the text once the single paste was served.
+                wait_until(clipboard.done, timeout, what="the dialog to paste the path")
+            finally:
+                clipboard.close()
+        press_in(dialog, "Return", timeout)
+        self.wait_status(lambda s: not s.dialog, "the open dialog ended", timeout)
         self._wait_dialog_gone(dialog, timeout)
 
     def _wait_dialog_gone(self, dialog, timeout):
@@ -717,10 +663,8 @@ class Viewer:
         self.choose_in_dialog(dialog, path, typed, timeout)
 
     def cancel_dialog(self, dialog, timeout=DEFAULT_TIMEOUT):
-        def answer():
-            focus_and_wait(dialog, timeout)
-            self._press_while(dialog, "Escape", lambda s: s.dialog, timeout / 3)
-        self._answer_until(answer, lambda s: not s.dialog, "the open dialog cancelled", timeout)
+        press_in(dialog, "Escape", timeout)
+        self.wait_status(lambda s: not s.dialog, "the open dialog cancelled", timeout)
         self._wait_dialog_gone(dialog, timeout)
 
     def cancel_open(self, window, timeout=DEFAULT_TIMEOUT):

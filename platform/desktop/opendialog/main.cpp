@@ -7,9 +7,13 @@
 // Both take --parent XID: the viewer's X window, which the dialog is transient for and centred
 // on. Either ends with 2 and a message on its standard error when it cannot show its window.
 // When its standard input closes (the viewer ended), the window closes as if cancelled.
+// Descriptor 3, when the viewer gives it, is closed as soon as the window has been answered,
+// before the window goes: the viewer keeps the input that follows.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <glib-unix.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +100,16 @@ void attachToViewer(GtkWidget* dialog, unsigned long parent) {
     g_object_unref(viewer);
 }
 
+const int answeredDescriptor = 3;
+
+// Keeps the viewer's "answered" descriptor from the processes the toolkit starts.
+void keepAnsweredDescriptorPrivate() {
+    int flags = fcntl(answeredDescriptor, F_GETFD);
+    if (flags >= 0) fcntl(answeredDescriptor, F_SETFD, flags | FD_CLOEXEC);
+}
+
+void sayAnswered() { close(answeredDescriptor); }
+
 int fail(const char* message) {
     std::fprintf(stderr, "%s\n", message);
     return exitFailed;
@@ -121,6 +135,7 @@ int showMessage(const std::string& title, const std::string& text, unsigned long
     attachToViewer(box, parent);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, box);
     gtk_dialog_run(GTK_DIALOG(box));
+    sayAnswered();
     gtk_widget_destroy(box);
     return exitChosen;
 }
@@ -145,6 +160,7 @@ int main(int argc, char** argv) {
             messageText = argv[++i];
         } else return fail(usage);
     }
+    keepAnsweredDescriptorPrivate();
     // The same fixed captions and number formats as the viewer, whatever the user's locale.
     gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr))
@@ -166,7 +182,9 @@ int main(int argc, char** argv) {
     attachToViewer(dialog, parent);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);
     int status = exitCancelled;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    sayAnswered();
+    if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
             size_t length = std::strlen(name);
             bool written = std::fwrite(name, 1, length, stdout) == length && std::fflush(stdout) == 0;

@@ -252,3 +252,35 @@ TEST(HelperProgram, TheOpenDialogSaysWhenItsProgramIsInNeitherPlace) {
 }
 
 }  // namespace
+
+// The program says it was answered by closing descriptor 3 before its window goes; the viewer
+// asks helperAnswered() while it waits, after taking the display's events, to keep the input
+// that follows the answer. A program that has not closed it is not answered, and nothing runs
+// after it ended.
+TEST(OpenDialog, TellsWhenTheProgramWasAnsweredBeforeItEnds) {
+    struct Case {
+        const char* name;
+        const char* answer;  // shell run before the program waits for the release
+        bool answered;
+    };
+    for (const Case& example : {Case{"answered", "exec 3>&-; ", true}, Case{"still open", "", false}}) {
+        SCOPED_TRACE(example.name);
+        const std::string directory = testsupport::makeTempDir();
+        const std::string release = directory + "/release";
+        const std::string answeredMark = directory + "/answered";
+        platform::OpenDialog dialog;
+        // The program marks that its answer (if any) is given, then waits for the release.
+        dialog.Program = writeProgram(directory, "answer", std::string(example.answer) + ": > '" + answeredMark +
+                                                               "'; while [ ! -e '" + release + "' ]; do sleep 0.01; done; exit 1");
+        bool seen = false;
+        dialog.WhileWaiting = [&] {
+            if (access(answeredMark.c_str(), F_OK) != 0) return;
+            seen = platform::helperAnswered();
+            std::ofstream(release) << "go";
+        };
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(seen, example.answered) << "expected helperAnswered() " << example.answered << " while the program ran, got "
+                                          << seen;
+        EXPECT_FALSE(platform::helperAnswered()) << "expected no program answered once it ended";
+    }
+}
