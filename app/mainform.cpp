@@ -349,23 +349,15 @@ void TorbMain::ViewMouseMove(int shift, int x, int y) {
                     ((shift & platform::ssAlt) ? 4 : 0);
     int dx = x - lastX;
     int dy = y - lastY;
-    bool dragged = false;
+    // One drag a move, whichever buttons are held: the tool reads them from the mask, and two
+    // buttons held together must not move the view twice as far.
+    const bool dragged = (dragButtons & 7) != 0;
     ITool* tool = activeTool();
-    if (dragButtons & 1) {
+    if (dragged) {
         if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
-        dragged = true;
-    }
-    if (dragButtons & 2) {
-        if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
-        dragged = true;
-    }
-    if ((dragButtons & 7) == 0) {
+    } else {
         guiManager()->mouseMove(x, y);
         if (tool) tool->hover(x, y);
-    }
-    if (dragButtons & 4) {
-        if (tool) tool->drag(x, y, dx, dy, modifiers, dragButtons);
-        dragged = true;
     }
     lastX = x;
     lastY = y;

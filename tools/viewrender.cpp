@@ -23,12 +23,6 @@ struct UniverseScope {
 
 }  // namespace
 
-TCADVec3 viewDirectionFor(double yaw, double pitch) {
-    double horizontal = std::cos(pitch * degree);
-    return TCADVec3(std::sin(yaw * degree) * horizontal, std::cos(yaw * degree) * horizontal,
-                    std::sin(pitch * degree));
-}
-
 TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request) {
     platform::HeadlessContext context;
     // The viewer's own pixel format, so the view is drawn as the viewer draws it.
@@ -47,54 +41,4 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     start.pitch = std::asin(std::max(-1.0, std::min(1.0, direction.z))) / degree;
     start.fov = camera->fov;
     return drawPanoramaView(start);
-}
-
-TDecodedImage drawPanoramaView(const ViewRequest& request) {
-    SimpleProject* project = universe()->currentProject();
-    TCamera* camera = universe()->camera;
-    // Looking up or down stops short of the pole, as in the viewer, facing the yaw asked for.
-    camera->direction = TCamera::limitElevation(viewDirectionFor(request.yaw, request.pitch),
-                                                viewDirectionFor(request.yaw, 0.0));
-    camera->viewDirection = camera->direction;
-    camera->updateUp();
-    camera->fov = request.fov;
-    // One long tick lands every smoothed value on its target: the direction, the field of view
-    // and the fade-in of the panorama.
-    TValueInertia::tickAll(1000.0);
-    if (project->fade != 1.0) throw std::runtime_error("the panorama did not fade in");
-
-    ViewParameters* parameters = viewParameters();
-    parameters->pixelWidth = request.width;
-    parameters->pixelHeight = request.height;
-    glViewport(0, 0, request.width, request.height);
-    // The viewer draws a panorama with its faces' mip chains once its first frame is up; this
-    // one picture is drawn with them from the start, so that it is the viewer's final picture.
-    materialManager().completeFaceChains();
-    TRenderContext renderContext(0, parameters);
-    glClearColor(0, 0, 0, 1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    universe()->render(&renderContext);
-    glFinish();
-
-    std::vector<uint8_t> rgba(size_t(request.width) * size_t(request.height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    GLenum error = glGetError();
-    if (error != GL_NO_ERROR) throw std::runtime_error("OpenGL error " + std::to_string(error) + " while drawing");
-    TDecodedImage view;
-    view.width = request.width;
-    view.height = request.height;
-    view.pixels.resize(size_t(request.width) * size_t(request.height) * 3);
-    // OpenGL's rows run bottom-up.
-    for (int y = 0; y < request.height; ++y) {
-        const uint8_t* from = rgba.data() + size_t(request.height - 1 - y) * size_t(request.width) * 4;
-        uint8_t* to = view.row(y);
-        for (int x = 0; x < request.width; ++x) {
-            to[3 * x] = from[4 * x];
-            to[3 * x + 1] = from[4 * x + 1];
-            to[3 * x + 2] = from[4 * x + 2];
-        }
-    }
-    return view;
 }

@@ -3,31 +3,9 @@
 // headless OpenGL context.
 #pragma once
 #include <string>
-#include "core/cadtypes.h"
-#include "images/decodedimage.h"
-
-struct ViewRequest {
-    double yaw = 0;    // degrees; 0 is the viewer's start view, positive turns right
-    double pitch = 0;  // degrees; positive looks up, -90..90
-    double fov = 90;   // vertical field of view in degrees, as in the viewer
-    int width = 1280;
-    int height = 720;
-    // Draw the panorama's own start view (the document's: a 360° picture's from its metadata
-    // or its centre) instead of yaw, pitch and fov.
-    bool atStartView = false;
-};
-
-// The unit view direction for `yaw` and `pitch` in degrees, in the world frame (Z up, +Y ahead).
-TCADVec3 viewDirectionFor(double yaw, double pitch);
+#include "document/viewdrawing.h"
 
 // Draws the view of the panorama file `path` (a ".skl" file or a 360° picture) and returns its pixels, top row first. Throws
 // std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
 // or the viewer cannot load the file.
 TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& request);
-
-// Draws the view of the panorama that the scene root holds into the framebuffer bound on the
-// current context, which must be of the request's size, and returns its pixels, top row
-// first, with the faces' mip chains made first if they are still awaited (as the viewer's
-// final picture has them). For measurements that draw several views of one loaded panorama. Throws
-// std::runtime_error when OpenGL reports an error.
-TDecodedImage drawPanoramaView(const ViewRequest& request);

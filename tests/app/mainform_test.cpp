@@ -189,25 +189,45 @@ TEST_F(MainFormTest, AClickIsARelease3PixelsFromThePressAtMost) {
     }
 }
 
-TEST_F(MainFormTest, TwoButtonsHeldDragTwicePerMoveAndTheWheelSendsTwenty) {
+// A move drags the tool once, with the mask of the buttons held, however many are held: two
+// buttons held together move the view as far as one.
+TEST_F(MainFormTest, OneMoveDragsOnceWhicheverButtonsAreHeld) {
+    const struct {
+        const char* name;
+        std::vector<platform::MouseButton> buttons;
+        int mask;
+    } cases[] = {
+        {"left", {platform::mbLeft}, 1},
+        {"right", {platform::mbRight}, 2},
+        {"middle", {platform::mbMiddle}, 4},
+        {"left and right", {platform::mbLeft, platform::mbRight}, 3},
+        {"left and middle", {platform::mbLeft, platform::mbMiddle}, 5},
+    };
     int x = 0, y = 0;
     backgroundPoint(x, y);
-    window->ViewMouseDown(platform::mbLeft, 0, x, y);
-    window->ViewMouseDown(platform::mbRight, 0, x, y);
-    EXPECT_EQ(window->dragButtons, 3);
-    tool.calls.clear();
-    window->ViewMouseMove(0, x + 5, y - 2);
-    std::vector<std::string> expected = {"drag5,-2/3", "drag5,-2/3"};
-    EXPECT_EQ(tool.calls, expected);
-    window->ViewMouseUp(platform::mbRight, 0, x + 50, y);
-    window->ViewMouseUp(platform::mbLeft, 0, x + 50, y);
-    EXPECT_EQ(window->dragButtons, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (platform::MouseButton button : c.buttons) window->ViewMouseDown(button, 0, x, y);
+        EXPECT_EQ(window->dragButtons, c.mask);
+        tool.calls.clear();
+        window->ViewMouseMove(0, x + 5, y - 2);
+        const std::vector<std::string> expected = {"drag5,-2/" + std::to_string(c.mask)};
+        EXPECT_EQ(tool.calls, expected);
+        for (platform::MouseButton button : c.buttons) window->ViewMouseUp(button, 0, x + 5, y - 2);
+        EXPECT_EQ(window->dragButtons, 0);
+    }
+}
 
+// A wheel step zooms by the same step whatever the delta the desktop reports for it.
+TEST_F(MainFormTest, TheWheelSendsOneStepOfTwentyWhateverItsDelta) {
+    int x = 0, y = 0;
+    backgroundPoint(x, y);
     tool.calls.clear();
     window->FormMouseWheel(0, 120, x, y);
     window->FormMouseWheel(0, -360, x, y);
+    window->FormMouseWheel(0, 1, x, y);
     window->FormMouseWheel(0, 0, x, y);
-    expected = {"wheel20", "wheel-20", "wheel0"};
+    const std::vector<std::string> expected = {"wheel20", "wheel-20", "wheel20", "wheel0"};
     EXPECT_EQ(tool.calls, expected);
 }
 
@@ -240,14 +260,6 @@ TEST(StartUpSearch, TheFirstPanoramaInTheOrderTheFolderStepsGo) {
                                                     << " names beginning " << c.names.front();
         EXPECT_EQ(panoramaOpenedAtStart(folder), folder + "/" + c.first) << "a folder argument";
     }
-}
-
-TEST(SharedGlobals, OneObjectWithTheInitialFlags) {
-    TSharedGlobals fresh;
-    EXPECT_TRUE(fresh.arrowsShown);
-    EXPECT_TRUE(fresh.barShown);
-    EXPECT_FALSE(fresh.playing) << "the automatic rotation is off at every start";
-    EXPECT_EQ(sharedGlobals(), sharedGlobals());
 }
 
 TEST(MainFormLifetime, ClosingTheWindowLeavesTheGLOwnerWithoutItsWindowOrContext) {

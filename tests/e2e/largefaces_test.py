@@ -27,16 +27,15 @@ OPEN_TIMEOUT = 300.0
 
 def gradient_face(folder):
     """One 8192-pixel face: a vertical gradient from dark blue to light orange, every row one
-    colour, so that it compresses to little and decodes fast."""
-    raw = os.path.join(folder, "gradient.ppm")
-    with open(raw, "wb") as file:
-        file.write(b"P6\n%d %d\n255\n" % (LARGE_FACE, LARGE_FACE))
-        for y in range(LARGE_FACE):
-            level = y * 255 // (LARGE_FACE - 1)
-            file.write(bytes((40 + level * 200 // 255, 60 + level // 2, 160 - level // 2)) * LARGE_FACE)
+    colour, so that it compresses to little and decodes fast. Made from one column, repeated."""
+    column = [os.path.join(folder, name) for name in ("ramp.v", "column.v", "colour.v")]
+    harness.run(["vips", "grey", column[0], str(LARGE_FACE), "1"])
+    harness.run(["vips", "rot", column[0], column[1], "d90"])
+    harness.run(["vips", "linear", column[1], column[2], "200 127.5 -127.5", "40 60 160", "--uchar"])
     face = os.path.join(folder, "face.jpg")
-    harness.run(["cjpeg", "-quality", "90", "-outfile", face, raw], timeout=300)
-    os.remove(raw)
+    harness.run(["vips", "replicate", column[2], face + "[Q=90]", str(LARGE_FACE), "1"], timeout=300)
+    for path in column:
+        os.remove(path)
     with open(face, "rb") as file:
         data = file.read()
     os.remove(face)

@@ -3,7 +3,6 @@ its faces are decoded the viewer shows how far it has come, draws at a new size 
 is resized, and closes on Escape, leaving no temporary files behind."""
 
 import os
-import random
 import sys
 import tempfile
 import unittest
@@ -16,15 +15,16 @@ LARGE_FACE = 8192
 
 
 def large_panorama(folder):
-    """Six copies of one 8192-pixel face of random pixels, progressive: the slowest kind of JPEG
-    to decode (a few seconds a face), so the opening certainly lasts while the test looks."""
-    raw = os.path.join(folder, "noise.ppm")
-    with open(raw, "wb") as file:
-        file.write(b"P6\n%d %d\n255\n" % (LARGE_FACE, LARGE_FACE))
-        file.write(random.Random(7).randbytes(LARGE_FACE * LARGE_FACE * 3))
+    """Six copies of one 8192-pixel face of colour noise, progressive: the slowest kind of JPEG
+    to decode (a few seconds a face), so the opening certainly lasts while the test looks. The
+    noise is a 1024-pixel tile repeated, which costs the decoder as much as noise everywhere."""
+    tile = os.path.join(folder, "noise.ppm")
+    harness.run(["convert", "-seed", "7", "-size", "1024x1024", "xc:rgb(128,100,90)", "-channel", "RGB",
+                 "+noise", "Random", "-type", "TrueColor", "-depth", "8", tile], timeout=300)
     face = os.path.join(folder, "face.jpg")
-    harness.run(["cjpeg", "-progressive", "-quality", "85", "-outfile", face, raw], timeout=300)
-    os.remove(raw)
+    repeat = str(LARGE_FACE // 1024)
+    harness.run(["vips", "replicate", tile, face + "[Q=85,interlace]", repeat, repeat], timeout=300)
+    os.remove(tile)
     with open(face, "rb") as file:
         data = file.read()
     os.remove(face)

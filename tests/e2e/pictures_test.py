@@ -139,17 +139,30 @@ def direction_colour(longitude, latitude):
 
 
 def smooth_sphere(path, width, height):
-    """A 360° picture of direction_colour, written as a JPEG of high quality."""
-    rows = bytearray()
-    for y in range(height):
-        latitude = 90.0 - (y + 0.5) * 180.0 / height
-        for x in range(width):
-            rows.extend(direction_colour((x + 0.5) * 360.0 / width - 180.0, latitude))
-    ppm = path + ".ppm"
-    with open(ppm, "wb") as file:
-        file.write(b"P6 %d %d 255\n" % (width, height) + bytes(rows))
-    harness.run(["convert", ppm, "-quality", "97", path])
-    os.remove(ppm)
+    """A 360° picture of direction_colour, written as a JPEG of high quality (by vips, in
+    degrees: longitude and latitude of each pixel's centre, their sines and cosines)."""
+    folder = tempfile.mkdtemp(prefix="skylumen-sphere-")
+
+    def image(name):
+        return os.path.join(folder, name + ".v")
+
+    def vips(operation, *arguments, options=()):
+        # "--" ends the options, so that a negative number is taken as a value.
+        harness.run(["vips", operation] + list(options) + ["--"] + [str(argument) for argument in arguments])
+    vips("xyz", image("xy"), width, height)
+    vips("extract_band", image("xy"), image("x"), 0)
+    vips("extract_band", image("xy"), image("y"), 1)
+    vips("linear", image("x"), image("longitude"), 360.0 / width, 180.0 / width - 180.0)
+    vips("linear", image("y"), image("latitude"), -180.0 / height, 90.0 - 90.0 / height)
+    for angle in ("longitude", "latitude"):
+        vips("math", image(angle), image("sin_" + angle), "sin")
+        vips("math", image(angle), image("cos_" + angle), "cos")
+    vips("multiply", image("cos_latitude"), image("sin_longitude"), image("east"))
+    vips("multiply", image("cos_latitude"), image("cos_longitude"), image("north"))
+    vips("bandjoin", " ".join(image(axis) for axis in ("east", "north", "sin_latitude")), image("axes"))
+    vips("linear", image("axes"), image("colour"), 110, 128.5, options=["--uchar"])
+    vips("jpegsave", image("colour"), path, options=["--Q", "97"])
+    shutil.rmtree(folder)
 
 
 def wrapped(degrees):

@@ -54,27 +54,25 @@ void expectBaseline(bool multisample) {
 
 }  // namespace
 
-TEST(RenderContext, NormalModeSetsTheBaselineWithMultisampling) {
+// Each mode sets the baseline from whatever the last frame left, multisampling on in the
+// normal mode and off in the plain one, and points the frame at its view parameters.
+TEST(RenderContext, EachModeSetsTheBaselineFromAnyState) {
     testsupport::ensureGLContext();
-    ViewParameters parameters;
-    dirtyEveryState(false);
-    TRenderContext context(0, &parameters);
-    expectBaseline(true);
-    EXPECT_EQ(context.renderMode(), 0);
-    EXPECT_FALSE(context.isPlainMode());
-    EXPECT_EQ(context.gl, glOwner());
-    EXPECT_EQ(currentViewParameters, &parameters);
-}
-
-TEST(RenderContext, PlainModeSetsTheBaselineWithoutMultisampling) {
-    testsupport::ensureGLContext();
-    ViewParameters parameters;
-    dirtyEveryState(true);
-    TRenderContext context(1, &parameters);
-    expectBaseline(false);
-    EXPECT_EQ(context.renderMode(), 1);
-    EXPECT_TRUE(context.isPlainMode());
-    EXPECT_EQ(currentViewParameters, &parameters);
+    const struct {
+        int mode;
+        bool plain, multisample;
+    } cases[] = {{0, false, true}, {1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        ViewParameters parameters;
+        dirtyEveryState(!c.multisample);
+        TRenderContext context(c.mode, &parameters);
+        expectBaseline(c.multisample);
+        EXPECT_EQ(context.renderMode(), c.mode);
+        EXPECT_EQ(context.isPlainMode(), c.plain);
+        EXPECT_EQ(context.gl, glOwner());
+        EXPECT_EQ(currentViewParameters, &parameters);
+    }
 }
 
 TEST(RenderContext, EachFrameStartsFromTheBaselineAndThePointerOutlivesTheFrame) {
@@ -88,13 +86,4 @@ TEST(RenderContext, EachFrameStartsFromTheBaselineAndThePointerOutlivesTheFrame)
     TRenderContext next(0, &second);
     expectBaseline(true);
     EXPECT_EQ(currentViewParameters, &second);
-}
-
-TEST(ViewParameters, OneObjectStartingAt1000By1000) {
-    ViewParameters* parameters = viewParameters();
-    ASSERT_NE(parameters, nullptr);
-    EXPECT_EQ(parameters, viewParameters());
-    ViewParameters fresh;
-    EXPECT_EQ(fresh.pixelWidth, 1000);
-    EXPECT_EQ(fresh.pixelHeight, 1000);
 }

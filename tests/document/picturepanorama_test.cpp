@@ -21,7 +21,7 @@
 #include "tests/document/panorama_fixtures.h"
 #include "tests/support/platform/gl_test_context.h"
 #include "tests/support/images/test_images.h"
-#include "tools/viewrender.h"
+#include "document/viewdrawing.h"
 
 namespace {
 
