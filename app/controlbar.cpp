@@ -1,6 +1,7 @@
 // Owns the viewer's control bar: the popup bar, the arrow pad and the two corner buttons,
 // their animated placement and the handlers that the buttons and the overlay manager call.
 #include "app/controlbar.h"
+#include <algorithm>
 #include <string>
 #include "app/mainform.h"
 #include "app/sharedglobals.h"
@@ -140,10 +141,29 @@ int keepWithin(int value, int low, int high) {
 // the panel: around the point the open button reaches 70 pixels to the left, the mover 70 to
 // the right, the play button 100 up and, with the pad hidden, the zoom buttons 50 down (with
 // the pad shown the lowest buttons start 30 above the point).
+// Nor does any of them cover the corner buttons at the top right: a bar opened near them
+// moves down until its buttons under the corner's columns end a gap below them.
 void keepBarInside(int& x, int& y, bool arrowsShown) {
     const TSimpleGUIManager* manager = guiManager();
+    const int lowest = px(arrowsShown ? -30 : 50);
     x = keepWithin(x, px(70), manager->viewWidth - px(70));
-    y = keepWithin(y, px(arrowsShown ? -30 : 50), manager->viewHeight - px(100));
+    y = keepWithin(y, lowest, manager->viewHeight - px(100));
+    // The corner buttons' area, from their rows of the table (anchored at the top right).
+    int cornerLeft = 0, cornerBottom = 0;
+    for (const ButtonRow& row : buttonTable) {
+        if (row.layout.hAnchor != 1 || row.layout.vAnchor != 1) continue;
+        cornerLeft = std::min(cornerLeft, row.layout.x0);
+        cornerBottom = std::min(cornerBottom, row.layout.y0);
+    }
+    const int gap = px(2);
+    for (const ButtonRow& row : buttonTable) {
+        const bool inBar = row.shown == Bar || row.shown == BarNotPlaying || row.shown == BarPlaying ||
+                           row.shown == BarArrowsHidden || row.shown == BarArrowsShown;
+        if (!inBar) continue;
+        if (x + px(row.layout.x1) + gap <= manager->viewWidth + px(cornerLeft)) continue;
+        y = std::min(y, manager->viewHeight + px(cornerBottom) - gap - px(row.layout.y1));
+    }
+    y = std::max(y, std::min(lowest, manager->viewHeight - px(100)));
 }
 
 const char* const padButtons[] = {"down_but", "up_but", "left_but", "right_but", "zoomin_but", "zoomout_but"};

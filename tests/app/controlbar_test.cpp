@@ -236,7 +236,10 @@ TEST_F(ControlBarTest, NearAnEdgeTheBarOpensMovedJustEnoughToStayInside) {
         {400, 300, true, 330, 330},   // in the middle: exactly around the click
         {5, 595, true, 0, 530},       // the top left corner (the window's (5, 5))
         {5, 5, true, 0, 35},          // bottom left: the pad's bar starts above the point
-        {740, 560, true, 660, 530},   // just below the corner buttons at the top right
+        {740, 560, true, 660, 498},   // just below the corner buttons: moved down clear of them
+        {735, 595, true, 660, 498},   // at the top, beside the full-screen button
+        {735, 595, false, 660, 498},  // the same with the zoom buttons in the bar
+        {600, 595, true, 530, 530},   // near the top, left of the corner buttons: not moved down
         {795, 5, false, 660, 80},     // bottom right with the zoom buttons below the point
         {70, 100, false, 0, 130},     // just inside: not moved
     };
@@ -258,6 +261,15 @@ TEST_F(ControlBarTest, NearAnEdgeTheBarOpensMovedJustEnoughToStayInside) {
             EXPECT_TRUE(element->x0 >= 0 && element->x1 <= 800 && element->y0 >= 0 && element->y1 <= 600)
                 << name << ": expected inside the 800 x 600 panel, got (" << element->x0 << ", " << element->x1
                 << ", " << element->y0 << ", " << element->y1 << ")";
+            if (std::string(name) == "fs_but" || std::string(name) == "close_but") continue;
+            for (const char* corner : {"fs_but", "close_but"}) {
+                TSimpleGUIElementPtr other = button(corner);
+                const bool overlap = element->x0 < other->x1 && other->x0 < element->x1 && element->y0 < other->y1 &&
+                                     other->y0 < element->y1;
+                EXPECT_FALSE(overlap) << name << " (" << element->x0 << ", " << element->x1 << ", " << element->y0
+                                      << ", " << element->y1 << ") covers " << corner << " (" << other->x0 << ", "
+                                      << other->x1 << ", " << other->y0 << ", " << other->y1 << ")";
+            }
         }
     }
 }
