@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include "core/filebytes.h"
+#include "core/text.h"
 #include "images/jpegdecoder.h"
 
 namespace {
@@ -36,6 +37,24 @@ std::string readJpegFace(const std::string& path) {
     return bytes;
 }
 
+PanoramaContents readPanoramaFile(const std::string& path) {
+    try {
+        RegularFile file(path);
+        return readPanoramaContents(file.size(), [&file](int64_t offset, char* into, size_t count) {
+            return file.readAt(offset, into, count);
+        });
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+}
+
+void refuseOutputOverInput(const std::string& input, const std::string& output) {
+    struct stat in {}, out {};
+    if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        throw BadInput("the output would replace the input " + displayName(input));
+}
+
 std::string panoramaBytes(const std::vector<std::string>& faces) {
     if (faces.size() != 6) throw std::invalid_argument("a panorama has six faces, got " + std::to_string(faces.size()));
     std::string bytes;
@@ -50,7 +69,10 @@ std::string panoramaBytes(const std::vector<std::string>& faces) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".tmp-XXXXXX";
+    // A short name of its own in the target's folder, so that a target name of up to NAME_MAX
+    // bytes still leaves room for it; mkstemp makes it with O_EXCL.
+    size_t slash = path.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".skl-XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());
