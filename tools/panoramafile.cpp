@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include "core/filebytes.h"
-#include "core/text.h"
 #include "images/jpegdecoder.h"
 
 namespace {
@@ -48,12 +47,23 @@ PanoramaContents readPanoramaFile(const std::string& path) {
     }
 }
 
-void refuseOutputOverInput(const std::string& input, const std::string& output) {
-    struct stat in {}, out {};
-    if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
-    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        throw BadInput("the output would replace the input " + displayName(input));
+namespace {
+thread_local std::vector<std::string> protectedInputs;
+
+void refuseOutputOverInput(const std::string& output) {
+    struct stat out {};
+    if (stat(output.c_str(), &out) != 0) return;
+    for (const std::string& input : protectedInputs) {
+        struct stat in {};
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            throw BadInput("the output would replace the input " + input);
+    }
 }
+}  // namespace
+
+ProtectedInputs::ProtectedInputs(std::vector<std::string> inputs) { protectedInputs = std::move(inputs); }
+
+ProtectedInputs::~ProtectedInputs() { protectedInputs.clear(); }
 
 std::string panoramaBytes(const std::vector<std::string>& faces) {
     if (faces.size() != 6) throw std::invalid_argument("a panorama has six faces, got " + std::to_string(faces.size()));
@@ -69,6 +79,7 @@ std::string panoramaBytes(const std::vector<std::string>& faces) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
+    refuseOutputOverInput(path);
     // A short name of its own in the target's folder, so that a target name of up to NAME_MAX
     // bytes still leaves room for it; mkstemp makes it with O_EXCL.
     size_t slash = path.rfind('/');

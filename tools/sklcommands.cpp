@@ -737,15 +737,6 @@ const std::vector<Command>& commands() {
 
 namespace {
 
-// The files a command writes: -o, --equirect and --png-faces, and thumbnail's second argument.
-std::vector<std::string> outputsOf(const std::string& command, const ParsedArguments& parsed) {
-    std::vector<std::string> outputs;
-    for (const char* option : {"-o", "--equirect"})
-        if (parsed.has(option)) outputs.push_back(parsed[option]);
-    if (command == "thumbnail" && parsed.positional.size() == 2) outputs.push_back(parsed.positional[1]);
-    return outputs;
-}
-
 int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors,
                bool errorsOnTerminal) {
     commandInUse.clear();
@@ -771,11 +762,11 @@ int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         if (!parsed.error.empty()) return usageError(errors, parsed.error);
         if (command.needsOutput && !parsed.has("-o")) return usageError(errors, "no output (-o)");
         try {
-            // An output that is one of the inputs would be replaced before (or while) it is read.
-            std::vector<std::string> outputs = outputsOf(name, parsed);
-            for (const std::string& output : outputs)
-                for (size_t i = 0; i < parsed.positional.size(); ++i)
-                    if (!(name == "thumbnail" && i == 1)) refuseOutputOverInput(parsed.positional[i], output);
+            // An output that is one of the inputs would replace it: every write checks its target
+            // against them first.
+            std::vector<std::string> inputs = parsed.positional;
+            if (name == "thumbnail" && inputs.size() == 2) inputs.pop_back();
+            ProtectedInputs protectedInputs(inputs);
             return command.run(parsed, out, errors);
         } catch (const BadInput& error) {
             return badInput(errors, error.what());
