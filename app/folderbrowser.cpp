@@ -40,6 +40,10 @@ std::vector<std::string> panoramasIn(const std::string& folder, PictureVerdicts*
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
+        // A named pipe, a device or a folder named like a panorama is passed over: opening it
+        // would block or never end. A symbolic link counts as what it points to.
+        std::error_code typeError;
+        if (!entry->is_regular_file(typeError)) continue;
         std::string name = entry->path().filename().string();
         if (name.size() > 4 && asciiLower(name.substr(name.size() - 4)) == ".skl") names.push_back(name);
         else if (hasPictureExtension(name) && pictureIsPanorama(*entry, verdicts)) names.push_back(name);

@@ -21,8 +21,9 @@ struct PictureVerdicts {
 // The names of the panoramas of `folder` in natural order (core/naturalorder.h): the "*.skl"
 // entries and the pictures (JPEG, PNG, TIFF) that are 360° panoramas, decided from their header
 // and metadata without decoding them (images/panoramapicture.h); ordinary pictures are passed
-// over. Extensions are matched without regard to case. Empty when the folder has none or cannot
-// be read. `verdicts`, when given, keeps what was learnt of the pictures for the next listing.
+// over, and so is every entry that is not a regular file (a named pipe named "a.skl" would
+// block its open). Extensions are matched without regard to case. Empty when the folder has
+// none or cannot be read. `verdicts`, when given, keeps what was learnt of the pictures for the next listing.
 std::vector<std::string> panoramasIn(const std::string& folder, PictureVerdicts* verdicts = nullptr);
 
 class FolderBrowser {

@@ -1,6 +1,12 @@
 // Writes the viewer's status file (see app/statusreport.h).
 #include "app/statusreport.h"
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
+#include <filesystem>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,28 +98,48 @@ std::string statusDegrees(double value) {
     return std::strcmp(text, "-0.00") == 0 ? std::string("0.00") : std::string(text);
 }
 
+std::string writeStatusFile(const std::string& path, const std::string& text) {
+    // A temporary name of its own beside the file, made with O_EXCL and O_NOFOLLOW: a file or a
+    // symbolic link put there in advance is never written through, and the rename replaces the
+    // status file itself (a link at the status file's name is replaced, not followed).
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    std::string pattern = (folder.empty() ? std::string() : folder + "/") + ".status-XXXXXX";
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    int file = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    const char* data = text.data();
+    size_t left = text.size();
+    int error = 0;
+    while (left > 0 && !error) {
+        ssize_t written = write(file, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) error = written < 0 ? errno : EIO;
+        else {
+            data += written;
+            left -= size_t(written);
+        }
+    }
+    // mkostemp makes the file private; the status file is read by the tests, as the user's other files.
+    if (!error) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(file, 0666 & ~mask);
+    }
+    if (close(file) != 0 && !error) error = errno;
+    if (!error && std::rename(temporary.data(), path.c_str()) != 0) error = errno;
+    if (!error) return std::string();
+    unlink(temporary.data());
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
 StatusReporter::StatusReporter(std::string file) : path(std::move(file)) {}
 
 void StatusReporter::publish() {
     if (!enabled()) return;
     if (written > 0 && current == last) return;
     std::string text = formatViewerStatus(current, written + 1);
-    std::string temporary = path + ".new";
-    std::string failure;
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        failure = "cannot create " + temporary + ": " + std::strerror(errno);
-    } else {
-        bool complete = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        int writeErrno = errno;
-        if (std::fclose(out) != 0 && complete) {
-            complete = false;
-            writeErrno = errno;
-        }
-        if (!complete) failure = "cannot write " + temporary + ": " + std::strerror(writeErrno);
-        else if (std::rename(temporary.c_str(), path.c_str()) != 0)
-            failure = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
-    }
+    std::string failure = writeStatusFile(path, text);
     if (!failure.empty()) {
         if (failure != lastFailure) {
             std::fprintf(stderr, "status file: %s\n", failure.c_str());

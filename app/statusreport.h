@@ -81,6 +81,12 @@ std::string statusDegrees(double value);
 // The file's text for `status` with sequence number `sequence`.
 std::string formatViewerStatus(const ViewerStatus& status, uint64_t sequence);
 
+// Writes `text` to a temporary file of a unique name (".status-XXXXXX", made with O_EXCL and
+// O_NOFOLLOW) in the folder of `path` and renames it over `path`, so that a reader sees the old
+// file or the new one whole and nothing is written through a link put in the way. Returns why it
+// failed, naming `path`, or "" when it was written.
+std::string writeStatusFile(const std::string& path, const std::string& text);
+
 class StatusReporter {
 public:
     // Writes to `path`; an empty path makes a reporter that never writes.

@@ -98,6 +98,25 @@ PanoramaError refusedPanoramaFace(const std::string& path, int face, const char*
     return PanoramaError(path + ": " + faceRefusal(face, bytes, size, decoderMessage), path, face);
 }
 
+std::string oversizedFaceRefusal(int face, int64_t size, int width, int height) {
+    return panoramaFaceLabel(face) + " claims " + byteCount(size) + ", far more than its " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels can need";
+}
+
+PanoramaError oversizedPanoramaFace(const std::string& path, int face, int64_t size, int width, int height) {
+    return PanoramaError(path + ": " + oversizedFaceRefusal(face, size, width, height), path, face);
+}
+
+std::string faceDecoderWords(const std::string& message, const std::string& facePath) {
+    std::string words = decoderWords(message);
+    if (facePath.empty()) return words;
+    for (const std::string& named : {"Image " + facePath, facePath}) {
+        for (size_t at = words.find(named); at != std::string::npos; at = words.find(named, at))
+            words.replace(at, named.size(), "the face");
+    }
+    return words;
+}
+
 PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason) {
     const std::string& name = path;
     return PanoramaError(name + ": " + panoramaFaceLabel(face) + " cannot be unpacked (" + reason + ")", name, face);

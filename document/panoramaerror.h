@@ -39,5 +39,17 @@ std::string faceRefusal(int face, const char* bytes, size_t size, const std::str
 PanoramaError refusedPanoramaFace(const std::string& path, int face, const char* bytes, size_t size,
                                   const std::string& decoderMessage);
 
+// Face `face` claims `size` bytes in the size table, far more than a JPEG image of its frame's
+// `width` x `height` pixels can need (core/panoramaface.h), so it is not read:
+//   hall.skl: face 1 (ahead) claims 2,147,483,000 bytes, far more than its 64 x 64 pixels can need
+PanoramaError oversizedPanoramaFace(const std::string& path, int face, int64_t size, int width, int height);
+// The same sentence after the file's name: "face 1 (ahead) claims ... can need".
+std::string oversizedFaceRefusal(int face, int64_t size, int width, int height);
+
+// The decoder's message about a face file of the private temporary directory as the user's
+// words: without a leading "JPEG error in FILE: ", and with the face file's path, which names
+// nothing the user opened, said as "the face" ("Image the face of ..." as "the face of ...").
+std::string faceDecoderWords(const std::string& message, const std::string& facePath);
+
 // Face `face` could not be copied out of the file into its face file; `reason` says why.
 PanoramaError unpackFailed(const std::string& path, int face, const std::string& reason);

@@ -1,5 +1,5 @@
 // The decoding of a panorama ahead of its opening (see document/panoramaprefetch.h). The thread
-// reads the file through a stream of its own, checks its size table as the loader does and
+// reads the file through a descriptor of its own, checks its size table as the loader does and
 // decodes each face from its bytes with the program's JPEG decoder, the same decoder and limits
 // the loader uses, so a face taken from here is the face the loader would have made.
 #include "document/panoramaprefetch.h"
@@ -8,6 +8,8 @@
 #include <exception>
 #include <fstream>
 #include <utility>
+#include "core/filebytes.h"
+#include "core/panoramaface.h"
 #include "core/parallel.h"
 #include "images/jpegdecoder.h"
 #include "platform/threadpriority.h"
@@ -53,12 +55,17 @@ void PanoramaPrefetch::start(const std::string& path, int side, bool idle, int l
 
 void PanoramaPrefetch::decodeFaces() {
     try {
-        std::ifstream in(heldPath, std::ios::binary);
-        PanoramaTable table = in ? panoramaTableOf(in) : PanoramaTable();
+        // A regular file only (a named pipe put in its place since would block the open), read
+        // face by face as far as each JPEG's end marker.
+        RegularFile file(heldPath);
+        auto read = [&file](int64_t offset, char* into, size_t count) { return file.readAt(offset, into, count); };
+        unsigned char start[panoramaTableBytes] = {};
+        size_t available = read(0, reinterpret_cast<char*>(start), sizeof start);
+        PanoramaTable table = panoramaTableOf(start, available, file.size());
         for (int i = 0; i < faceLimit && i < panoramaFaceCount && table.valid() && !stopping; ++i) {
-            std::string bytes(size_t(table.sizes[size_t(i)]), '\0');
-            in.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
-            if (bytes.empty() || !in.read(&bytes[0], std::streamsize(bytes.size()))) break;
+            FaceBytes face = readFaceBytes(table.offsets[size_t(i)], table.sizes[size_t(i)], read);
+            if (face.bytes.empty() || face.oversized) break;
+            const std::string& bytes = face.bytes;
             TDecodedImage image = decodeJpegBytes(bytes, largestSide);
             std::lock_guard<std::mutex> guard(lock);
             decoded.images[size_t(i)] = std::move(image);

@@ -4,6 +4,7 @@
 // the viewer.
 #include "document/simpleproject.h"
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 #include "core/cubefaces.h"
+#include "core/filebytes.h"
+#include "core/panoramaface.h"
 #include "core/panoramatable.h"
 #include "core/parallel.h"
 #include "core/widepath.h"
@@ -37,8 +40,6 @@ namespace {
 constexpr int faceCount = panoramaFaceCount;
 // Decoded faces that may wait beyond the one being uploaded.
 constexpr int decodeAhead = 2;
-
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 void deleteTexture(int texture) {
     GLuint name = GLuint(texture);
@@ -82,15 +83,28 @@ void SimpleProject::loadPanorama(std::wstring path) {
     if (hasPictureExtension(utf8FromWide(path))) return loadPicture(utf8FromWide(path));
     const auto began = std::chrono::steady_clock::now();
     std::string panoramaPath = utf8FromWide(path);
-    std::error_code folderError;
-    if (std::filesystem::is_directory(panoramaPath, folderError)) throw unreadablePanorama(panoramaPath, "it is a folder");
-    std::ifstream in(panoramaPath, std::ios::binary);
-    if (!in) throw unreadablePanorama(panoramaPath, std::strerror(errno));
+    // Only a regular file is read: opened without blocking (a named pipe without a writer would
+    // otherwise hang here) and looked at on its descriptor.
+    std::unique_ptr<RegularFile> file;
+    try {
+        file = std::make_unique<RegularFile>(panoramaPath);
+    } catch (const FileOpenError& error) {
+        if (error.systemError) throw unreadablePanorama(panoramaPath, std::strerror(error.systemError));
+        if (S_ISDIR(error.mode)) throw unreadablePanorama(panoramaPath, "it is a folder");
+        throw PanoramaError(error.what(), panoramaPath, -1);
+    }
+    auto readFile = [&file](int64_t offset, char* into, size_t count) { return file->readAt(offset, into, count); };
 
     // A file that does not back up its size table is refused before anything is released, so
     // the current panorama stays as it is.
-    PanoramaTable table = panoramaTableOf(in);
-    if (table.fileSize < 0) throw unreadablePanorama(panoramaPath, "it is not a regular file");
+    unsigned char start[panoramaTableBytes] = {};
+    size_t available = 0;
+    try {
+        available = readFile(0, reinterpret_cast<char*>(start), sizeof start);
+    } catch (const std::exception& error) {
+        throw PanoramaError(error.what(), panoramaPath, -1);
+    }
+    PanoramaTable table = panoramaTableOf(start, available, file->size());
     if (!table.valid()) throw refusedPanoramaTable(panoramaPath, table);
     const PanoramaSizes& sizes = table.sizes;
 
@@ -142,7 +156,15 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // own and its textures stay outside the texture cache, and the swap at the end takes their
     // places. A load that fails or is given up deletes what it made and leaves the current
     // panorama as it was.
-    std::string directory = platform::privateTempDir();
+    std::string directory;
+    try {
+        directory = platform::privateTempDir();
+    } catch (const platform::TemporaryFolderError& error) {
+        throw PanoramaError(std::string(error.what()) + ": the faces of " + panoramaPath + " cannot be unpacked there",
+                            panoramaPath, -1);
+    }
+    std::string faceNames[faceCount];
+    std::string newNames[faceCount];
     std::string facePaths[faceCount];
     std::string newPaths[faceCount];
     // jjjN.jpg: the face files of the private temporary directory, face N's JPEG as the panorama
@@ -150,22 +172,24 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // jjjN.new.jpg: the face files of a panorama being opened, renamed to jjjN.jpg once all six
     // are uploaded.
     for (int i = 0; i < faceCount; ++i) {
-        facePaths[i] = directory + "jjj" + std::to_string(i) + ".jpg";
-        newPaths[i] = directory + "jjj" + std::to_string(i) + ".new.jpg";
+        faceNames[i] = "jjj" + std::to_string(i) + ".jpg";
+        newNames[i] = "jjj" + std::to_string(i) + ".new.jpg";
+        facePaths[i] = directory + faceNames[i];
+        newPaths[i] = directory + newNames[i];
     }
     std::unique_ptr<FaceUpload> uploads[faceCount];
     struct Unfinished {
-        std::string* paths;
+        std::string* names;
         std::unique_ptr<FaceUpload>* uploads;
         bool swapped = false;
         ~Unfinished() {
             if (swapped) return;
             for (int i = 0; i < faceCount; ++i) {
                 uploads[i].reset();
-                if (fileExists(paths[i])) std::remove(paths[i].c_str());
+                platform::removePrivateFile(names[i]);
             }
         }
-    } unfinished{newPaths, uploads};
+    } unfinished{newNames, uploads};
 
     // Each face is unpacked into its new face file and decoded from it on a thread of its own
     // (every thread reads the panorama through its own stream, at the face's offset), while
@@ -177,11 +201,13 @@ void SimpleProject::loadPanorama(std::wstring path) {
     // no time on chains.
     TDecodedImage images[faceCount];
     // Why a face failed, on the thread that unpacked or decoded it: read after the threads ended.
-    enum class Failure { none, unpack, decode };
+    enum class Failure { none, unpack, oversized, temporaryFolder, decode };
+    FaceBytes oversized[faceCount];
     Failure failures[faceCount] = {};
     std::string reasons[faceCount];
     // The first two bytes of each face, which say what a face that does not decode holds.
     char firstBytes[faceCount][2] = {};
+    size_t firstByteCounts[faceCount] = {};
     const FaceFiltering filtering = faceFiltering;
     auto lastAnswer = began;
     try {
@@ -189,14 +215,29 @@ void SimpleProject::loadPanorama(std::wstring path) {
             faceCount, hardwareThreads(), decodeAhead,
             [&](int i) {
                 try {
-                    std::ifstream face(panoramaPath, std::ios::binary);
-                    face.seekg(std::streamoff(table.offsets[size_t(i)]), std::ios::beg);
-                    std::vector<char> bytes(size_t(sizes[i]));
-                    extractPanoramaFace(face, sizes[i], bytes, newPaths[i], panoramaPath);
-                    std::copy(bytes.begin(), bytes.begin() + std::min<int32_t>(sizes[i], 2), firstBytes[i]);
+                    // The face's bytes as far as its JPEG end marker; a size the face's pixels
+                    // cannot need is refused before it is read.
+                    FaceBytes face = readFaceBytes(table.offsets[size_t(i)], sizes[i], readFile);
+                    if (face.oversized) {
+                        failures[i] = Failure::oversized;
+                        oversized[i] = std::move(face);
+                        throw std::runtime_error("oversized face");
+                    }
+                    std::copy(face.bytes.begin(), face.bytes.begin() + std::min<size_t>(face.bytes.size(), 2),
+                              firstBytes[i]);
+                    firstByteCounts[i] = std::min<size_t>(face.bytes.size(), 2);
+                    try {
+                        platform::writePrivateFile(newNames[i], face.bytes.data(), face.bytes.size());
+                    } catch (const platform::TemporaryFolderError& error) {
+                        failures[i] = Failure::temporaryFolder;
+                        reasons[i] = error.what();
+                        throw;
+                    }
                 } catch (const std::exception& error) {
-                    failures[i] = Failure::unpack;
-                    reasons[i] = error.what();
+                    if (failures[i] == Failure::none) {
+                        failures[i] = Failure::unpack;
+                        reasons[i] = error.what();
+                    }
                     throw;
                 }
                 if (i < ready.count) {
@@ -239,8 +280,15 @@ void SimpleProject::loadPanorama(std::wstring path) {
         // as it is.
         int failed = uploaded;
         if (gaveUp || failed >= faceCount || failures[failed] == Failure::none) throw;
+        if (failures[failed] == Failure::oversized)
+            throw oversizedPanoramaFace(panoramaPath, failed, sizes[failed], oversized[failed].width,
+                                        oversized[failed].height);
+        if (failures[failed] == Failure::temporaryFolder)
+            throw PanoramaError(reasons[failed] + ": the faces of " + panoramaPath + " cannot be unpacked there",
+                                panoramaPath, failed);
         if (failures[failed] == Failure::unpack) throw unpackFailed(panoramaPath, failed, reasons[failed]);
-        throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], size_t(sizes[failed]), reasons[failed]);
+        throw refusedPanoramaFace(panoramaPath, failed, firstBytes[failed], firstByteCounts[failed],
+                                  faceDecoderWords(reasons[failed], newPaths[failed]));
     }
 
     // The swap: the current panorama goes (its files, its textures and the rest of the texture
@@ -250,12 +298,14 @@ void SimpleProject::loadPanorama(std::wstring path) {
     materialManager().releaseTextures();
     unfinished.swapped = true;
     for (int i = 0; i < faceCount; ++i) {
-        if (std::rename(newPaths[i].c_str(), facePaths[i].c_str()) != 0) {
-            std::string reason = std::strerror(errno);
-            for (int j = i; j < faceCount; ++j) std::remove(newPaths[j].c_str());
-            for (int j = 0; j < i; ++j) std::remove(facePaths[j].c_str());
+        try {
+            platform::renamePrivateFile(newNames[i], faceNames[i]);
+        } catch (const platform::TemporaryFolderError& error) {
+            for (int j = i; j < faceCount; ++j) platform::removePrivateFile(newNames[j]);
+            for (int j = 0; j < i; ++j) platform::removePrivateFile(faceNames[j]);
             unfinished.swapped = false;
-            throw std::runtime_error("The face file \"" + facePaths[i] + "\" cannot be made (" + reason + ")");
+            throw PanoramaError(std::string(error.what()) + ": the faces of " + panoramaPath + " cannot be unpacked there",
+                                panoramaPath, i);
         }
     }
     for (int i = 0; i < faceCount; ++i) {
@@ -311,10 +361,8 @@ void SimpleProject::clearFaces() {
     std::vector<GLuint> textureNames;
     textureNames.reserve(faces.size());
     for (const auto& face : faces) textureNames.push_back(GLuint(face.second));
-    for (const auto& face : faces) {
-        std::string facePath = utf8FromWide(face.first);
-        if (fileExists(facePath)) std::remove(facePath.c_str());
-    }
+    for (const auto& face : faces)
+        platform::removePrivateFile(std::filesystem::path(utf8FromWide(face.first)).filename().string());
     glDeleteTextures(GLsizei(textureNames.size()), textureNames.data());
     faces.clear();
     picture.reset();

@@ -30,8 +30,7 @@ namespace {
 
 // The table and where each face lies, as the viewer's loader reads it; problems of the table are
 // fatal.
-void readSizeTable(const std::string& bytes, PanoramaReport& report) {
-    PanoramaTable table = panoramaTableOf(bytes);
+void readSizeTable(const PanoramaTable& table, PanoramaReport& report) {
     report.fileSize = table.fileSize;
     auto problem = [&](bool fatal, int face, std::string reason) {
         report.problems.push_back({fatal, face, std::move(reason)});
@@ -63,7 +62,29 @@ void readSizeTable(const std::string& bytes, PanoramaReport& report) {
 
 }  // namespace
 
+PanoramaContents readPanoramaContents(int64_t fileSize, const std::function<size_t(int64_t, char*, size_t)>& read) {
+    PanoramaContents contents;
+    unsigned char start[panoramaTableBytes] = {};
+    size_t available = fileSize > 0 ? read(0, reinterpret_cast<char*>(start), sizeof start) : 0;
+    contents.table = panoramaTableOf(start, available, fileSize);
+    for (int i = 0; i < faceCount; ++i)
+        if (contents.table.backed[size_t(i)])
+            contents.faces[size_t(i)] = readFaceBytes(contents.table.offsets[size_t(i)], contents.table.sizes[size_t(i)], read);
+    return contents;
+}
+
+PanoramaContents panoramaContentsOf(const std::string& bytes) {
+    return readPanoramaContents(int64_t(bytes.size()), [&bytes](int64_t offset, char* into, size_t count) {
+        if (offset >= int64_t(bytes.size())) return size_t(0);
+        return bytes.copy(into, count, size_t(offset));
+    });
+}
+
 PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
+    return checkPanorama(panoramaContentsOf(bytes), maxSide);
+}
+
+PanoramaReport checkPanorama(const PanoramaContents& contents, int maxSide) {
     PanoramaReport report;
     auto problem = [&](bool fatal, int face, std::string reason) {
         report.problems.push_back({fatal, face, std::move(reason)});
@@ -72,7 +93,7 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
     auto refused = [&](int face, const std::string& image, const std::string& decoderMessage) {
         report.problems.push_back({true, face, faceRefusal(face, image.data(), image.size(), decoderMessage), true});
     };
-    readSizeTable(bytes, report);
+    readSizeTable(contents.table, report);
     int referenceFace = -1;
     // The faces with a side that is not a power of two, said once for the panorama.
     std::vector<int> unevenFaces;
@@ -80,7 +101,13 @@ PanoramaReport checkPanorama(const std::string& bytes, int maxSide) {
     for (int i = 0; i < faceCount; ++i) {
         FaceReport& face = report.faces[i];
         if (!face.backed) continue;
-        std::string image = bytes.substr(size_t(face.offset), size_t(face.declaredSize));
+        const FaceBytes& read = contents.faces[size_t(i)];
+        if (read.oversized) {
+            report.problems.push_back(
+                {true, i, oversizedFaceRefusal(i, face.declaredSize, read.width, read.height), true});
+            continue;
+        }
+        const std::string& image = read.bytes;
         if (face.declaredSize == 0) {
             refused(i, image, "");
             continue;
@@ -185,12 +212,21 @@ std::string formatReport(const std::string& name, const PanoramaReport& report) 
     return text.str();
 }
 
-std::vector<std::string> panoramaFaces(const std::string& bytes, const std::string& name) {
+std::vector<std::string> panoramaFaces(const PanoramaContents& contents, const std::string& name) {
     PanoramaReport report;
-    readSizeTable(bytes, report);
+    readSizeTable(contents.table, report);
     if (!report.problems.empty()) throw std::runtime_error(problemLine(name, report.problems.front()));
     std::vector<std::string> faces;
-    for (const FaceReport& face : report.faces)
-        faces.push_back(bytes.substr(size_t(face.offset), size_t(face.declaredSize)));
+    for (int i = 0; i < faceCount; ++i) {
+        const FaceBytes& face = contents.faces[size_t(i)];
+        if (face.oversized)
+            throw std::runtime_error(name + ": " + oversizedFaceRefusal(i, contents.table.sizes[size_t(i)], face.width,
+                                                                          face.height));
+        faces.push_back(face.bytes);
+    }
     return faces;
+}
+
+std::vector<std::string> panoramaFaces(const std::string& bytes, const std::string& name) {
+    return panoramaFaces(panoramaContentsOf(bytes), name);
 }

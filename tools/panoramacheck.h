@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <array>
+#include "core/panoramaface.h"
+#include "core/panoramatable.h"
 #include "images/jpegdecoder.h"
 
 // The largest face side the tool accepts: the largest texture of Mesa's drivers.
@@ -41,8 +44,21 @@ struct PanoramaReport {
     bool viewable() const;
 };
 
-// Checks the panorama file's bytes. Never throws for any content; `maxSide` is the largest face
+// A panorama file as read through its size table: the table first, then each face the file backs
+// by its offset, as far as its JPEG end marker (core/panoramaface.h), never the whole file.
+struct PanoramaContents {
+    PanoramaTable table;
+    std::array<FaceBytes, 6> faces;  // empty for a face the file does not back
+};
+
+// The contents of a file whose bytes are all in `bytes`.
+PanoramaContents panoramaContentsOf(const std::string& bytes);
+// The contents read with `read` (as for readFaceBytes) from a file of `fileSize` bytes.
+PanoramaContents readPanoramaContents(int64_t fileSize, const std::function<size_t(int64_t, char*, size_t)>& read);
+
+// Checks the panorama file's contents (or bytes). Never throws for any content; `maxSide` is the largest face
 // side taken as drawable.
+PanoramaReport checkPanorama(const PanoramaContents& contents, int maxSide = largestFaceSide);
 PanoramaReport checkPanorama(const std::string& bytes, int maxSide = largestFaceSide);
 
 // One problem as a line of text: "NAME: face N: reason" (or "NAME: reason" for the whole file).
@@ -55,4 +71,6 @@ std::string formatReport(const std::string& name, const PanoramaReport& report);
 
 // The six face images of a panorama whose table is complete and backed by the file. Throws
 // std::runtime_error naming `name` and the face otherwise.
+// A face whose table size is far more than its pixels can need is refused in the viewer's words.
+std::vector<std::string> panoramaFaces(const PanoramaContents& contents, const std::string& name);
 std::vector<std::string> panoramaFaces(const std::string& bytes, const std::string& name);

@@ -36,6 +36,35 @@ std::string readJpegFace(const std::string& path) {
     return bytes;
 }
 
+PanoramaContents readPanoramaFile(const std::string& path) {
+    try {
+        RegularFile file(path);
+        return readPanoramaContents(file.size(), [&file](int64_t offset, char* into, size_t count) {
+            return file.readAt(offset, into, count);
+        });
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+}
+
+namespace {
+thread_local std::vector<std::string> protectedInputs;
+
+void refuseOutputOverInput(const std::string& output) {
+    struct stat out {};
+    if (stat(output.c_str(), &out) != 0) return;
+    for (const std::string& input : protectedInputs) {
+        struct stat in {};
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            throw BadInput("the output would replace the input " + input);
+    }
+}
+}  // namespace
+
+ProtectedInputs::ProtectedInputs(std::vector<std::string> inputs) { protectedInputs = std::move(inputs); }
+
+ProtectedInputs::~ProtectedInputs() { protectedInputs.clear(); }
+
 std::string panoramaBytes(const std::vector<std::string>& faces) {
     if (faces.size() != 6) throw std::invalid_argument("a panorama has six faces, got " + std::to_string(faces.size()));
     std::string bytes;
@@ -50,7 +79,11 @@ std::string panoramaBytes(const std::vector<std::string>& faces) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".tmp-XXXXXX";
+    refuseOutputOverInput(path);
+    // A short name of its own in the target's folder, so that a target name of up to NAME_MAX
+    // bytes still leaves room for it; mkstemp makes it with O_EXCL.
+    size_t slash = path.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".skl-XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());

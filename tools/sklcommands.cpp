@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include "core/filebytes.h"
 #include "core/parallel.h"
+#include "core/text.h"
 #include "document/panoramaerror.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
@@ -197,8 +200,18 @@ struct ParsedArguments {
 // Splits the options of `allowed` (each takes a value) from the positional arguments.
 ParsedArguments parse(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed) {
     ParsedArguments parsed;
+    bool optionsEnded = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        // After "--" every argument is a file, even one that starts with '-'.
+        if (optionsEnded) {
+            parsed.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             parsed.help = true;
             return parsed;
@@ -282,19 +295,14 @@ std::vector<std::string> encodeFaces(const std::vector<TDecodedImage>& faces, in
 }
 
 // Reads a panorama that the viewer would show; throws BadInput with every fatal problem line.
-std::string readViewablePanorama(const std::string& path, PanoramaReport& report) {
-    std::string bytes;
-    try {
-        bytes = readWholeFile(path);
-    } catch (const std::exception& error) {
-        throw BadInput(error.what());
-    }
-    report = checkPanorama(bytes);
+PanoramaContents readViewablePanorama(const std::string& path, PanoramaReport& report) {
+    PanoramaContents contents = readPanoramaFile(path);
+    report = checkPanorama(contents);
     std::string message;
     for (const PanoramaProblem& problem : report.problems)
         if (problem.fatal) message += (message.empty() ? "" : "\nskl: ") + problemLine(path, problem);
     if (!message.empty()) throw BadInput(message);
-    return bytes;
+    return contents;
 }
 
 void makeDirectory(const std::string& directory) {
@@ -369,7 +377,7 @@ int unpack(const ParsedArguments& parsed, std::ostream& out, std::ostream& error
     const std::string& path = parsed.positional.front();
     std::vector<std::string> faces;
     try {
-        faces = panoramaFaces(readWholeFile(path), path);
+        faces = panoramaFaces(readPanoramaFile(path), path);
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
@@ -443,14 +451,6 @@ std::string pictureReport(const std::string& path, const PanoramaPictureInfo& pi
     return text;
 }
 
-// A file whose first bytes name a picture format (JPEG, PNG, TIFF, or one the tool names but does
-// not read), unless it is a panorama file whose size table happens to begin with the same bytes
-// (a face 0 of 2,771,273 bytes begins "II*", of 19,778 bytes "BM").
-bool isPictureFile(const std::string& bytes) {
-    if (imageFormatOf(bytes.substr(0, 16)).empty()) return false;
-    return !checkPanorama(bytes).viewable();
-}
-
 // The picture's probe; a picture that is not a panorama is refused with the reason.
 PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& bytes) {
     PanoramaPictureInfo picture;
@@ -466,19 +466,32 @@ PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& 
 int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 1) return usageError(errors, "info takes one panorama file");
     const std::string& path = parsed.positional.front();
-    std::string bytes;
-    try {
-        bytes = readWholeFile(path);
-    } catch (const std::exception& error) {
-        throw BadInput(error.what());
+    PanoramaContents contents = readPanoramaFile(path);
+    PanoramaReport report = checkPanorama(contents);
+    // A file whose first bytes name a picture format (JPEG, PNG, TIFF, or one the tool names but
+    // does not read) is a picture, unless it is a panorama file whose size table happens to begin
+    // with the same bytes (a face 0 of 2,771,273 bytes begins "II*", of 19,778 bytes "BM"). A
+    // picture is read whole; a panorama file only through its table.
+    if (!report.viewable()) {
+        std::string start;
+        try {
+            start = RegularFile(path).readAt(0, 16);
+        } catch (const std::exception& error) {
+            throw BadInput(error.what());
+        }
+        if (!imageFormatOf(start).empty()) {
+            std::string bytes;
+            try {
+                bytes = readWholeFile(path);
+            } catch (const std::exception& error) {
+                throw BadInput(error.what());
+            }
+            out << pictureReport(path, panoramaPicture(path, bytes));
+            return SklOk;
+        }
     }
-    if (isPictureFile(bytes)) {
-        out << pictureReport(path, panoramaPicture(path, bytes));
-        return SklOk;
-    }
-    PanoramaReport report = checkPanorama(bytes);
     if (report.viewable()) {
-        SeamCheck seams = checkSeams(panoramaFaces(bytes, path), largestFaceSide);
+        SeamCheck seams = checkSeams(panoramaFaces(contents, path), largestFaceSide);
         report.edgesLine = seamLine(seams);
         for (PanoramaProblem& problem : seamProblems(seams)) report.problems.push_back(std::move(problem));
     }
@@ -491,13 +504,13 @@ int fix(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) 
     if (parsed.positional.size() != 1) return usageError(errors, "fix takes one panorama file");
     const std::string& path = parsed.positional.front();
     PanoramaReport report;
-    std::string bytes = readViewablePanorama(path, report);
-    std::vector<std::string> faces = panoramaFaces(bytes, path);
+    PanoramaContents contents = readViewablePanorama(path, report);
+    std::vector<std::string> faces = panoramaFaces(contents, path);
     SeamCheck seams = checkSeams(faces, largestFaceSide);
     if (!seams.measured)
         throw BadInput(path + ": the faces are not six squares of one size, so their edges cannot be compared");
     if (seams.meets()) {
-        writeFileAtomically(parsed["-o"], bytes);
+        writeFileAtomically(parsed["-o"], panoramaBytes(faces));
         out << "the faces already meet; wrote " << parsed["-o"] << " unchanged\n";
         return SklOk;
     }
@@ -692,13 +705,7 @@ int thumbnail(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
         out << "wrote " << target << "\n";
         return SklOk;
     }
-    std::string bytes;
-    try {
-        bytes = readWholeFile(path);
-    } catch (const std::exception& error) {
-        throw BadInput(error.what());
-    }
-    TDecodedImage view = panoramaThumbnail(bytes, path, size, hardwareThreads());
+    TDecodedImage view = panoramaThumbnail(readPanoramaFile(path), path, size, hardwareThreads());
     writeFileAtomically(target, encodePng(view.pixels, view.width, view.height, 3));
     out << "wrote " << target << "\n";
     return SklOk;
@@ -728,7 +735,10 @@ const std::vector<Command>& commands() {
 
 }  // namespace
 
-int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors, bool errorsOnTerminal) {
+namespace {
+
+int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors,
+               bool errorsOnTerminal) {
     commandInUse.clear();
     if (arguments.empty()) return usageError(errors, "no command");
     const std::string& name = arguments.front();
@@ -752,6 +762,11 @@ int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::os
         if (!parsed.error.empty()) return usageError(errors, parsed.error);
         if (command.needsOutput && !parsed.has("-o")) return usageError(errors, "no output (-o)");
         try {
+            // An output that is one of the inputs would replace it: every write checks its target
+            // against them first.
+            std::vector<std::string> inputs = parsed.positional;
+            if (name == "thumbnail" && inputs.size() == 2) inputs.pop_back();
+            ProtectedInputs protectedInputs(inputs);
             return command.run(parsed, out, errors);
         } catch (const BadInput& error) {
             return badInput(errors, error.what());
@@ -761,4 +776,36 @@ int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
     }
     return usageError(errors, "unknown command " + name);
+}
+
+bool hasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+int runSkl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors, bool errorsOnTerminal) {
+    // Names with control characters (a newline, an escape) are shown quoted and escaped
+    // (displayName) wherever the command's messages name them, so that no name breaks a line or
+    // reaches the terminal raw.
+    std::vector<std::string> unusual;
+    for (const std::string& argument : arguments)
+        if (hasControlCharacter(argument)) unusual.push_back(argument);
+    if (unusual.empty()) return runCommand(arguments, out, errors, errorsOnTerminal);
+    std::sort(unusual.begin(), unusual.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::ostringstream heldOut, heldErrors;
+    int status = runCommand(arguments, heldOut, heldErrors, errorsOnTerminal);
+    auto shown = [&unusual](std::string text) {
+        for (const std::string& name : unusual) {
+            std::string replacement = displayName(name);
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + replacement.size()))
+                text.replace(at, name.size(), replacement);
+        }
+        return text;
+    };
+    out << shown(heldOut.str());
+    errors << shown(heldErrors.str());
+    return status;
 }

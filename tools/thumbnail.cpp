@@ -82,9 +82,13 @@ TDecodedImage resizeByArea(const TDecodedImage& image, int width, int height) {
 }
 
 TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& path, int size, int threads) {
+    return panoramaThumbnail(panoramaContentsOf(bytes), path, size, threads);
+}
+
+TDecodedImage panoramaThumbnail(const PanoramaContents& contents, const std::string& path, int size, int threads) {
     std::vector<std::string> faces;
     try {
-        faces = panoramaFaces(bytes, path);
+        faces = panoramaFaces(contents, path);
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include "images/decodedimage.h"
+#include "tools/panoramacheck.h"
 
 // The thumbnail sizes `skl thumbnail -s` takes.
 constexpr int smallestThumbnail = 8;
@@ -18,6 +19,8 @@ constexpr int largestThumbnail = 4096;
 // gets no thumbnail while the check costs little beside the face ahead. Throws BadInput naming
 // `path` and the face when the table or a face is broken.
 TDecodedImage panoramaThumbnail(const std::string& bytes, const std::string& path, int size, int threads);
+// The same from the file read through its size table (tools/panoramacheck.h).
+TDecodedImage panoramaThumbnail(const PanoramaContents& contents, const std::string& path, int size, int threads);
 
 // `image` resized to width x height by averaging the source area under each output pixel
 // (where the output enlarges, the pixel under its centre).

@@ -218,7 +218,9 @@ TEST(StatusReportTest, AFailedWriteIsReportedOnceAndTriedAgain) {
     reporter.frameTick(true, true, true, false);
     reporter.frameTick(true, true, true, false);
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("status file: cannot create " + path + ".new"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("status file: cannot create a temporary file beside " + path + ": No such file or directory"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(errors.find("status file:"), errors.rfind("status file:")) << "expected one report, got: " << errors;
     EXPECT_EQ(reporter.sequence(), 0u);
 
@@ -226,6 +228,23 @@ TEST(StatusReportTest, AFailedWriteIsReportedOnceAndTriedAgain) {
     reporter.frameTick(true, true, true, false);
     EXPECT_EQ(reporter.sequence(), 1u);
     EXPECT_EQ(fields(readFile(path))["frames"], "3");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(StatusReportTest, ALinkPutInTheWayIsNeverWrittenThrough) {
+    // Another user who can write the status file's folder plants links at the names a writer
+    // might use; the file they point to stays as it was, and the status file is written.
+    std::string folder = testsupport::makeTempDir();
+    std::string path = folder + "/status", victim = folder + "/victim";
+    std::ofstream(victim) << "kept";
+    for (const char* name : {"/status.new", "/status.tmp", "/.status.new"})
+        std::filesystem::create_symlink(victim, folder + name);
+    StatusReporter reporter(path);
+    reporter.frameTick(true, true, true, false);
+    EXPECT_EQ(reporter.sequence(), 1u);
+    EXPECT_EQ(readFile(victim), "kept");
+    EXPECT_EQ(fields(readFile(path))["frames"], "1");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
     std::filesystem::remove_all(folder);
 }
 

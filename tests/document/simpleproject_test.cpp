@@ -571,8 +571,8 @@ TEST_F(SimpleProjectLoading, OpensPathsWithCharactersBeyondAscii) {
 
 TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
     // A directory in the way of the file a new face is unpacked into (beside the face files of
-    // the panorama shown): the sentence names the panorama, the face and the file that could
-    // not be made, and the panorama shown stays.
+    // the panorama shown): the sentence names the temporary folder and the panorama, and the
+    // panorama shown stays.
     std::string second = directory + "second.skl";
     writeFile(second, panoramaBytes(markedFaces(otherColours)));
     for (int blocked : {0, 3}) {
@@ -587,10 +587,11 @@ TEST_F(SimpleProjectLoading, AFaceFileThatCannotBeCreatedIsAnErrorNamingIt) {
         } catch (const PanoramaError& error) {
             sentence = error.what();
         }
-        std::string start = second + ": " + panoramaFaceLabel(blocked) + " cannot be unpacked (";
-        EXPECT_EQ(sentence.compare(0, start.size(), start), 0) << "expected a sentence starting " << start << ", got "
-                                                             << sentence;
-        EXPECT_NE(sentence.find(newFile), std::string::npos) << "got: " << sentence;
+        // The sentence names the temporary folder, never the face file inside it.
+        std::string folder = fs::path(platform::privateTempDir()).parent_path().parent_path().string();
+        EXPECT_EQ(sentence, "The temporary folder " + folder + " cannot be written (Is a directory): the faces of " +
+                                second + " cannot be unpacked there");
+        EXPECT_EQ(sentence.find("jjj"), std::string::npos) << "got: " << sentence;
         fs::remove(newFile);
         expectUnchanged(before, project, "face file " + std::to_string(blocked) + " blocked");
         ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(second)));

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include "tests/support/core/temp_dir.h"
@@ -130,6 +131,56 @@ TEST_F(PrivateTempDirExit, AnUnusableTemporaryDirectoryIsAnErrorNamingIt) {
             exit(1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PrivateTempDirExit, AFolderOthersMayWriteWithoutTheStickyBitIsRefusedForTheRuntimeFolder) {
+    // TMPDIR writable by everyone and without the sticky bit: another user could rename the
+    // private directory away and put a symbolic link to a folder of this user's in its place.
+    // The directory goes to XDG_RUNTIME_DIR instead, said once on standard error; and even with
+    // the directory's path swapped for such a link, the files are written into the directory
+    // itself, never through the link: the file outside keeps its bytes.
+    std::string open = parent + "/open", runtime = parent + "/runtime", victim = parent + "/victim";
+    fs::create_directory(open);
+    fs::create_directory(runtime);
+    fs::create_directory(victim);
+    chmod(open.c_str(), 0777);
+    chmod(runtime.c_str(), 0700);
+    std::ofstream(victim + "/jjj1.new.jpg") << "the user's own file";
+    setenv("TMPDIR", open.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::string directory = platform::privateTempDir();
+            if (fs::path(directory).parent_path().parent_path() != fs::path(runtime)) exit(3);
+            // The swap, done here by the test in the other user's place.
+            std::string moved = runtime + "/moved";
+            fs::rename(fs::path(directory).parent_path(), moved);
+            fs::create_directory_symlink(victim, fs::path(directory).parent_path());
+            platform::writePrivateFile("jjj1.new.jpg", "face", 4);
+            platform::renamePrivateFile("jjj1.new.jpg", "jjj1.jpg");
+            std::ifstream kept(victim + "/jjj1.new.jpg");
+            std::string text;
+            std::getline(kept, text);
+            if (text != "the user's own file" || fs::exists(victim + "/jjj1.jpg")) exit(4);
+            if (!fs::exists(moved + "/jjj1.jpg")) exit(5);
+            fs::remove(fs::path(directory).parent_path());
+            fs::rename(moved, fs::path(directory).parent_path());
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "The temporary folder " + open + " can be written by other users and has no sticky bit, so they could "
+        "replace the viewer's private files; they are kept in " + runtime + " instead.");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(fs::directory_iterator(runtime), fs::directory_iterator()) << "the directory was not removed";
+    fs::remove_all(open);
+    fs::remove_all(runtime);
+    fs::remove_all(victim);
+}
+
+TEST_F(PrivateTempDirExit, AFullFolderIsNamedAsSuchNeverTheFileInIt) {
+    EXPECT_EQ(platform::temporaryFolderProblem("/tmp", ENOSPC), "The temporary folder /tmp is full");
+    EXPECT_EQ(platform::temporaryFolderProblem("/tmp", EACCES),
+              "The temporary folder /tmp cannot be written (Permission denied)");
 }
 
 }  // namespace
