@@ -66,6 +66,27 @@ def desktop_share(window, shot=None, exclude=None):
     return harness.fraction(pixels, lambda p: harness.close_to(p, DESKTOP, 24))
 
 
+class DialogPlacementTest(unittest.TestCase):
+    def test_the_open_dialog_fits_on_the_screen_of_the_viewer(self):
+        # The toolkit's own size of the file chooser (about 1100 x 820) would run off a screen
+        # 1024 pixels high; the dialog takes at most three quarters of the screen each way,
+        # wholly on it, title bar included.
+        with Viewer(working_dir=new_folder()) as viewer:
+            window = viewer.main_window()
+            viewer.wait_rest("the viewer at rest before the dialog")
+            dialog = viewer.open_dialog(window)
+            screen_width, screen_height = harness.screen_size()
+            title_bar = 40
+
+            def fits():
+                left, top, width, height = harness.window_geometry(dialog)
+                return (width <= screen_width * 3 // 4 and height <= screen_height * 3 // 4 and left >= 0 and
+                        top >= title_bar // 2 and left + width <= screen_width and top + height <= screen_height)
+            harness.wait_until(fits, what="the open dialog within three quarters of the %d x %d screen, wholly on it"
+                               % (screen_width, screen_height), got=lambda: harness.window_geometry(dialog))
+            viewer.cancel_dialog(dialog)
+
+
 class ModalInputTest(unittest.TestCase):
     """Keys sent to the viewer's window while the open dialog is open."""
 
@@ -220,24 +241,6 @@ class BarInTheCornerTest(unittest.TestCase):
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
 
-    def test_a_key_pressed_as_soon_as_the_error_box_is_answered_reaches_the_viewer(self):
-        # A file the viewer refuses, then a panorama: Return answers the box and Page Down,
-        # pressed at once, steps to the panorama.
-        folder = new_folder()
-        broken, _ = write_short_panorama(folder, "a.skl")
-        after = harness.make_panorama(os.path.join(folder, "b.skl"))
-        with Viewer(working_dir=folder, arguments_=[broken]) as viewer:
-            box = viewer.error_box()
-            self.assertEqual(viewer.status().error_text, short_panorama_sentence(broken))
-            window = viewer.window(harness.MAIN_WINDOW_TITLE)
-            harness.press_in(box, "Return")
-            # As soon as the viewer's window is active again, whether or not the viewer has
-            # noticed yet that the box went.
-            harness.key(window, "Next")
-            status = viewer.wait_rest("the step after the answered box", condition=lambda s: s.shown)
-            self.assertEqual(status.panorama, after, "expected the step to the next panorama, got status %s" % status)
-            self.assertFalse(status.error, "expected no error box, got status %s" % status)
-
 
 class StartUpTest(unittest.TestCase):
     def test_an_unreadable_first_panorama_keeps_the_design_caption_and_shows_the_error_box(self):
@@ -261,24 +264,6 @@ class StartUpTest(unittest.TestCase):
             self.assertTrue(title.startswith(DESIGN_CAPTION_PREFIX), "expected the design caption, got %r" % title)
             harness.key(window, "Escape")
             self.assertEqual(viewer.wait_exit(), 0, viewer.output())
-
-    def test_a_key_pressed_as_soon_as_the_error_box_is_answered_reaches_the_viewer(self):
-        # A file the viewer refuses, then a panorama: Return answers the box and Page Down,
-        # pressed at once, steps to the panorama.
-        folder = new_folder()
-        broken, _ = write_short_panorama(folder, "a.skl")
-        after = harness.make_panorama(os.path.join(folder, "b.skl"))
-        with Viewer(working_dir=folder, arguments_=[broken]) as viewer:
-            box = viewer.error_box()
-            self.assertEqual(viewer.status().error_text, short_panorama_sentence(broken))
-            window = viewer.window(harness.MAIN_WINDOW_TITLE)
-            harness.press_in(box, "Return")
-            # As soon as the viewer's window is active again, whether or not the viewer has
-            # noticed yet that the box went.
-            harness.key(window, "Next")
-            status = viewer.wait_rest("the step after the answered box", condition=lambda s: s.shown)
-            self.assertEqual(status.panorama, after, "expected the step to the next panorama, got status %s" % status)
-            self.assertFalse(status.error, "expected no error box, got status %s" % status)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include <glib-unix.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,65 @@ void frameAsDialog(GtkWindow* window, GdkWindow* own) {
                                                         GDK_DECOR_MENU));
 }
 
+// At most this share of the screen's work area in each direction: the toolkit's default size of
+// the file chooser does not fit a 1024-pixel-high screen, and at a large scale it fills one.
+const double mostOfTheScreen = 0.75;
+
+// Where a window goes: its centre, and the work area of the screen it must lie in.
+struct Placement {
+    int centreX, centreY;
+    GdkRectangle area;
+    bool hasArea;
+};
+
+// The window manager's frame adds a title bar above the window: a margin kept for it.
+const int frameMargin = 40;
+
+// Moves `window`, of the given size, so that its centre is at the placement's, moved just
+// enough to lie inside the work area.
+void place(GtkWindow* window, const Placement& placement, int width, int height) {
+    int x = placement.centreX - width / 2, y = placement.centreY - height / 2;
+    if (placement.hasArea) {
+        const GdkRectangle& area = placement.area;
+        x = std::max(area.x, std::min(x, area.x + area.width - width));
+        y = std::max(area.y + frameMargin, std::min(y, area.y + area.height - height));
+    }
+    gtk_window_move(window, x, y);
+}
+
+// The file chooser gives itself its own size once shown: the window is placed again at the first
+// size it gets after the one it was shown with, then left where the user puts it.
+void placeAtTheSizeItTakes(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
+    Placement* placement = static_cast<Placement*>(data);
+    place(GTK_WINDOW(widget), *placement, allocation->width, allocation->height);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(placeAtTheSizeItTakes), data);
+}
+
+void watchTheFirstSize(GtkWidget* widget, gpointer data) {
+    g_signal_connect_after(widget, "size-allocate", G_CALLBACK(placeAtTheSizeItTakes), data);
+}
+
+// Caps `window` to the work area of `monitor` (the screen the viewer is on) and places it
+// centred on (centreX, centreY), inside that work area.
+void fitOnScreen(GtkWindow* window, GdkMonitor* monitor, int centreX, int centreY) {
+    auto* placement = new Placement{centreX, centreY, GdkRectangle{0, 0, 0, 0}, monitor != nullptr};
+    g_object_set_data_full(G_OBJECT(window), "skylumen-placement", placement,
+                           [](gpointer data) { delete static_cast<Placement*>(data); });
+    if (monitor) {
+        gdk_monitor_get_workarea(monitor, &placement->area);
+        // A largest size, not only a first one: the file chooser sets its own size as it is
+        // shown, which the hint then caps.
+        GdkGeometry most{};
+        most.max_width = int(placement->area.width * mostOfTheScreen);
+        most.max_height = int(placement->area.height * mostOfTheScreen);
+        gtk_window_set_geometry_hints(window, nullptr, &most, GDK_HINT_MAX_SIZE);
+    }
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    place(window, *placement, width, height);
+    g_signal_connect(window, "map", G_CALLBACK(watchTheFirstSize), placement);
+}
+
 // Makes `dialog` a dialog of the viewer's window `parent` (an X window of another process): a
 // dialog window without minimise and maximise, kept above the viewer by the window manager,
 // and centred on it. Without a parent it is kept above everything instead, full screen or not.
@@ -85,18 +145,19 @@ void attachToViewer(GtkWidget* dialog, unsigned long parent) {
     frameAsDialog(window, own);
     if (!viewer) {
         gtk_window_set_keep_above(window, TRUE);
-        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+        GdkRectangle area{0, 0, 0, 0};
+        if (monitor) gdk_monitor_get_workarea(monitor, &area);
+        fitOnScreen(window, monitor, area.x + area.width / 2, area.y + area.height / 2);
         return;
     }
     gdk_window_set_transient_for(own, viewer);
     // GTK centres only on a parent of its own process: place the dialog by the viewer's frame.
-    int x = 0, y = 0, width = 0, height = 0;
+    int x = 0, y = 0;
     gdk_window_get_origin(viewer, &x, &y);
-    width = gdk_window_get_width(viewer);
-    height = gdk_window_get_height(viewer);
-    int ownWidth = 0, ownHeight = 0;
-    gtk_window_get_size(window, &ownWidth, &ownHeight);
-    gtk_window_move(window, x + (width - ownWidth) / 2, y + (height - ownHeight) / 2);
+    const int width = gdk_window_get_width(viewer), height = gdk_window_get_height(viewer);
+    fitOnScreen(window, gdk_display_get_monitor_at_window(display, viewer), x + width / 2, y + height / 2);
     g_object_unref(viewer);
 }
 

@@ -272,13 +272,17 @@ TEST(OpenDialog, TellsWhenTheProgramWasAnsweredBeforeItEnds) {
         // The program marks that its answer (if any) is given, then waits for the release.
         dialog.Program = writeProgram(directory, "answer", std::string(example.answer) + ": > '" + answeredMark +
                                                                "'; while [ ! -e '" + release + "' ]; do sleep 0.01; done; exit 1");
-        bool seen = false;
+        // Read once, while the program certainly runs: once released it ends, and its end
+        // closes the descriptor too.
+        bool seen = false, asked = false;
         dialog.WhileWaiting = [&] {
-            if (access(answeredMark.c_str(), F_OK) != 0) return;
+            if (asked || access(answeredMark.c_str(), F_OK) != 0) return;
+            asked = true;
             seen = platform::helperAnswered();
             std::ofstream(release) << "go";
         };
         EXPECT_FALSE(dialog.Execute());
+        EXPECT_TRUE(asked) << "expected the program to mark that it runs";
         EXPECT_EQ(seen, example.answered) << "expected helperAnswered() " << example.answered << " while the program ran, got "
                                           << seen;
         EXPECT_FALSE(platform::helperAnswered()) << "expected no program answered once it ended";
