@@ -1,8 +1,8 @@
 """File names are bytes: in a folder that holds names which are not valid UTF-8, the viewer sits at
 rest after its first panorama without an error box (the decoding ahead of such a file works, and
-would be passed over quietly if it did not); a folder step, the command line and a drop open a
-file so named; the caption and the status show its bad bytes escaped (c\\xe9.skl), and the error
-box of a broken file so named names it escaped."""
+would be passed over quietly if it did not); a folder step, the command line, a drop and the open
+dialog open a file so named; the caption and the status show its bad bytes escaped (c\\xe9.skl),
+and the error box of a broken file so named names it escaped."""
 
 import os
 import re
@@ -95,6 +95,24 @@ class NamesTest(unittest.TestCase):
             status = viewer.wait_rest("the dropped b\\xe9.skl",
                                       condition=lambda s: s.error or (s.shown and s.panorama == shown_as(self.latin)))
             self.assertFalse(status.error, "expected the dropped file to open, got the error %r" % status.error_text)
+
+    def test_the_open_dialog_lists_and_opens_a_name_that_is_not_utf8(self):
+        # A folder of two panoramas: a.skl, then b\xe9.skl, the last in the dialog's list.
+        folder = os.fsencode(tempfile.mkdtemp(prefix="skylumen-names-dialog-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        first, latin = os.path.join(folder, b"a.skl"), os.path.join(folder, b"b\xe9.skl")
+        shutil.copy(self.first, first)
+        shutil.copy(self.first, latin)
+        with Viewer(arguments_=[os.fsdecode(first)]) as viewer:
+            window = viewer.main_window()
+            viewer.wait_shown(os.fsdecode(first))
+            # The dialog starts in that folder with its file list focused: End selects the last
+            # file the panorama filter lets through, Return opens it.
+            dialog = viewer.open_dialog(window)
+            viewer.choose_in_dialog_with_keys(dialog, ["End"])
+            status = viewer.wait_rest("the dialog's choice opened", condition=lambda s: not s.dialog and s.shown)
+            self.assertFalse(status.error, "expected the chosen file to open, got the error %r" % status.error_text)
+            self.assertEqual(status.panorama, shown_as(latin), "expected the dialog to list and open b\\xe9.skl")
 
 
 if __name__ == "__main__":
