@@ -8,5 +8,6 @@ extern const char* const applicationTitle;
 // Drawn in the view while no panorama is shown; a click on it opens the open dialog.
 extern const char* const emptyViewHint;
 
-// The caption after a panorama was opened from `name`.
+// The caption after a panorama was opened from `name`, which is shown with the bytes that are
+// not UTF-8 and the control characters escaped (core/widepath.h).
 std::string panoramaCaption(const std::string& name);

@@ -44,10 +44,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [PATH]\n"
-           "Shows a cubic panorama (.skl file).\n"
+           "Shows a panorama and lets you look around in it: a .skl file (six JPEG faces of a\n"
+           "cube) or a 360° picture (an equirectangular JPEG, PNG or TIFF, as phones'\n"
+           "photo-sphere modes and 360° cameras save them).\n"
            "\n"
-           "  PATH       a .skl file to open, or a folder whose first .skl file is opened;\n"
-           "             without it, the first .skl file of the working directory\n"
+           "  PATH       a .skl file or a 360° picture to open, or a folder whose first\n"
+           "             panorama is opened; without it, the first panorama of the working\n"
+           "             directory\n"
            "  --help     print this text and exit\n"
            "  --version  print the version and exit\n"
            "\n"

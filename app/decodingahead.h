@@ -13,7 +13,8 @@ public:
     // A step was taken towards `direction` (> 0 next, < 0 previous): the next one lies that way.
     void stepped(int direction) { lastDirection = direction < 0 ? -1 : 1; }
     // Starts the decoding of the panorama `browser` would step to, in `project`, if one is due;
-    // nothing when the folder holds no other panorama.
+    // nothing when the folder holds no other panorama. Never shows an error box: a panorama that
+    // cannot be decoded ahead is named on standard error and left to its open, which reports it.
     void startIfDue(const FolderBrowser& browser, SimpleProject& project);
     bool isDue() const { return due; }
 

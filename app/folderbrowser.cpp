@@ -26,7 +26,8 @@ bool pictureIsPanorama(const std::filesystem::directory_entry& entry, PictureVer
     bool panorama = false;
     try {
         panorama = probePanoramaPicture(path).isPanorama;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Passed over here without an error box: opening the picture by its name says why.
         panorama = false;
     }
     if (verdicts) verdicts->byPath[path] = {size, modified, panorama};

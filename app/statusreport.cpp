@@ -15,6 +15,7 @@
 #include "app/sharedglobals.h"
 #include "camera/camera.h"
 #include "core/valueinertia.h"
+#include "core/widepath.h"
 #include "document/simpleproject.h"
 #include "document/universe.h"
 #include "gl/viewparameters.h"
@@ -171,7 +172,7 @@ void StatusReporter::inputHandled() {
 
 void StatusReporter::panoramaOpened(const std::string& file) {
     if (!enabled()) return;
-    current.panorama = file;
+    current.panorama = displayableName(file);
     current.atRest = false;
     current.trimmed = false;
 }

@@ -7,7 +7,9 @@
 //   sequence=N      raised by one on every rewrite
 //   frames=N        frames drawn (swapped) so far
 //   input=N         mouse presses, releases and wheel steps on the view, and key presses and releases, handled
-//   panorama=PATH   the file of the last panorama opened (empty before the first)
+//   panorama=PATH   the file of the last panorama opened (empty before the first), with its bytes
+//                   that are not UTF-8 and its control characters escaped (c\xe9.jpg, which the
+//                   file holds as c\\xe9.jpg: see below; core/widepath.h)
 //   shown=0|1       six faces are loaded
 //   faded_in=0|1    shown, and the fade from black has reached full brightness
 //   at_rest=0|1     the frame on screen shows the current state and nothing is about to change
@@ -28,7 +30,7 @@
 //   prefetched=N    faces the last open took already decoded from that background decoding
 //   dialog=0|1      the open dialog is running
 //   error=0|1       the error box is open
-//   error_text=T    its text (the last one shown; kept after it closed)
+//   error_text=T    its text (the last one shown; kept after it closed), escaped as the box shows it
 //   width=N, height=N, full_screen=0|1   the drawing size and the full-screen flag
 //   fov=F           the field of view drawn, in degrees (two decimals)
 //   heading=F       the direction drawn, in degrees clockwise from the face ahead, -180 to 180

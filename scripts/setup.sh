@@ -10,7 +10,7 @@ libgtk-3-dev libinih-dev libx11-dev
 googletest libgtest-dev libbenchmark-dev
 libvips-tools xvfb xauth x11-utils x11-xserver-utils xdotool xclip wmctrl openbox imagemagick python3 python3-cairo python3-xlib
 clang libclang-rt-14-dev libjpeg-turbo-progs lld
-desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db groff-base"
+desktop-file-utils libglib2.0-bin shared-mime-info xdg-utils libfile-mimeinfo-perl man-db groff-base"
 missing=""
 for package in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

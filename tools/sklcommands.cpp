@@ -46,13 +46,17 @@ const char* const usageText =
     "       skl fix IN.skl -o OUT.skl\n"
     "       skl from-equirect IN -o OUT.skl [--size N] [--quality Q] [--png-faces DIR]\n"
     "       skl to-equirect IN.skl -o OUT.jpg|OUT.png [--width W] [--quality Q]\n"
-    "       skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
+    "       skl render IN.skl|PICTURE -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
     "       skl demo -o OUT.skl [--size N]\n"
     "       skl demo --equirect OUT.jpg [--width W]\n"
     "       skl demo --faces DIR [--size N]\n"
-    "       skl thumbnail -s SIZE IN.skl OUT.png\n"
+    "       skl thumbnail -s SIZE IN.skl|PICTURE OUT.png\n"
     "       skl COMMAND --help\n"
     "       skl --version\n"
+    "\n"
+    "IN.skl: a panorama file, a size table and six JPEG faces of a cube. PICTURE: a 360° picture,\n"
+    "an equirectangular JPEG, PNG or TIFF (twice as wide as high, or saying so in its\n"
+    "photo-sphere metadata), as phones and 360° cameras save them.\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output could not be used, 2 wrong usage.\n";
 
@@ -138,12 +142,12 @@ const std::map<std::string, std::string>& commandHelp() {
          "the face size, at most 65500). Q: JPEG quality 1..100 (default 92). On a terminal,\n"
          "progress is shown on standard error.\n"},
         {"render",
-         "usage: skl render IN.skl -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
-         "Draws one view of the panorama as the viewer shows it, offscreen (no display needed), and\n"
-         "writes it as a PNG image. Yaw 0, pitch 0 is the viewer's start view; positive yaw turns\n"
-         "right, positive pitch looks up (-90..90; as in the viewer, the view stops 0.5 degrees\n"
-         "short of each pole); fov is the vertical field of view, 1..179 (default 90); size\n"
-         "defaults to 1280x720.\n"},
+         "usage: skl render IN.skl|PICTURE -o VIEW.png [--yaw DEG] [--pitch DEG] [--fov DEG] [--size WxH]\n"
+         "Draws one view of the panorama (a .skl file or a 360° picture: an equirectangular JPEG,\n"
+         "PNG or TIFF) as the viewer shows it, offscreen (no display needed), and writes it as a PNG\n"
+         "image. Yaw 0, pitch 0 is the viewer's start view; positive yaw turns right, positive\n"
+         "pitch looks up (-90..90; as in the viewer, the view stops 0.5 degrees short of each\n"
+         "pole); fov is the vertical field of view, 1..179 (default 90); size defaults to 1280x720.\n"},
         {"demo",
          "usage: skl demo -o OUT.skl [--size N]\n"
          "       skl demo --equirect OUT.jpg [--width W]\n"
@@ -153,12 +157,14 @@ const std::map<std::string, std::string>& commandHelp() {
          "95), or its exact faces as DIR/face0.png .. DIR/face5.png, laid out for the face table. The\n"
          "last two are the ground truth the equirectangular conversions are measured against.\n"},
         {"thumbnail",
-         "usage: skl thumbnail -s SIZE IN.skl OUT.png\n"
+         "usage: skl thumbnail -s SIZE IN.skl|PICTURE OUT.png\n"
          "Writes the viewer's start view as a PNG image of SIZE x SIZE pixels (8 to 4096; smaller\n"
          "when the face is smaller): a square view ahead at the viewer's field of view of 90\n"
-         "degrees, which is exactly the face ahead. Needs no display or GPU; the face is decoded at\n"
-         "a reduced scale. A panorama the viewer would not show gets no thumbnail: the status is 1\n"
-         "and nothing is written. For file managers' thumbnailers.\n"},
+         "degrees, which for a .skl file is exactly the face ahead, decoded at a reduced scale\n"
+         "without a display or GPU. A 360° picture (an equirectangular JPEG, PNG or TIFF) is\n"
+         "drawn by the viewer's own code on an offscreen context. A panorama the viewer would not\n"
+         "show gets no thumbnail: the status is 1 and nothing is written. For file managers'\n"
+         "thumbnailers.\n"},
     };
     return help;
 }

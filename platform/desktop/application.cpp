@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "core/widepath.h"
 #include "platform/desktop/desktopscale.h"
 #include "platform/desktop/displayconnection.h"
 #include "platform/desktop/filedialog.h"
@@ -95,7 +96,9 @@ void Application::terminate(int code) {
     exitCode = code;
 }
 
-void Application::showError(const std::string& text) {
+void Application::showError(const std::string& message) {
+    // A file name in the message may hold bytes that are not UTF-8, which the toolkit refuses.
+    const std::string text = displayableText(message);
     if (OnErrorBoxOpen) OnErrorBoxOpen(text);
     showErrorBox(Title, text, mainForm ? mainForm->glWindow() : nullptr, [this] { whileModal(); });
     endModal();

@@ -37,6 +37,8 @@ public:
 
     // The standard error box for `error`, as for an exception that escaped a handler.
     void showException(std::exception_ptr error);
+    // Shows `text` with the bytes that are not UTF-8 and the control characters but line breaks
+    // and tabs escaped (a file name may hold any bytes; the box and the status take UTF-8).
     void showError(const std::string& text);
     // Called with the text right before the error box opens, and right after it closed.
     std::function<void(const std::string& text)> OnErrorBoxOpen;

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <cmath>
 #include <cstdio>
+#include "core/widepath.h"
 #include "platform/action.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/desktopscale.h"
@@ -121,7 +122,8 @@ Form::Form(const std::string& text, int clientWidth, int clientHeight)
 Form::~Form() { application().unregisterForm(this); }
 
 void Form::setCaption(const std::string& text) {
-    caption = text;
+    // The window manager takes the title as UTF-8 text on one line.
+    caption = displayableName(text);
     SDL_SetWindowTitle(sdlWindow(window), caption.c_str());
     storeCaptionForX(sdlWindow(window), caption);
 }

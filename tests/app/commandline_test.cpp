@@ -56,7 +56,8 @@ TEST(CommandLine, ParsesEachForm) {
 
 TEST(CommandLine, UsageNamesTheProgramAndEveryOption) {
     std::string usage = usageText("skylumen");
-    for (const char* part : {"Usage: skylumen [PATH]", "--help", "--version", "Page Down", "Home"})
+    for (const char* part : {"Usage: skylumen [PATH]", "--help", "--version", "Page Down", "Home", ".skl file",
+                             "360° picture", "equirectangular JPEG, PNG or TIFF"})
         EXPECT_NE(usage.find(part), std::string::npos) << "expected \"" << part << "\" in the usage, got:\n" << usage;
     EXPECT_EQ(versionText(), std::string("skylumen ") + SKYLUMEN_VERSION + "\n");
 }

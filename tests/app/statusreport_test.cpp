@@ -120,6 +120,30 @@ TEST(StatusReportTest, RewritesByRenameOnlyWhenTheStateChanged) {
     std::filesystem::remove_all(folder);
 }
 
+// The file is read as UTF-8 text: a name that is not UTF-8 is written with its bad bytes escaped,
+// a line break in a name cannot start a line of its own.
+TEST(StatusReportTest, APanoramaNameThatIsNotUtf8IsWrittenEscaped) {
+    struct Case {
+        const char* what;
+        std::string opened;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"UTF-8 name as it is", "/p/\xC3\xA4.skl", "/p/\xC3\xA4.skl"},
+        {"Latin-1 byte", "/p/c\xE9.jpg", "/p/c\\\\xe9.jpg"},
+        {"line break", "/p/a\nb.skl", "/p/a\\\\x0ab.skl"},
+    };
+    for (const Case& c : cases) {
+        std::string folder = testsupport::makeTempDir();
+        std::string path = folder + "/status";
+        StatusReporter reporter(path);
+        reporter.panoramaOpened(c.opened);
+        reporter.publish();
+        EXPECT_EQ(fields(readFile(path))["panorama"], c.written) << c.what;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 TEST(StatusReportTest, AtRestOnlyAfterATickThatFoundTheFrameCurrentAndNothingMoving) {
     std::string folder = testsupport::makeTempDir();
     std::string path = folder + "/status";

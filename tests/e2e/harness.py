@@ -652,6 +652,18 @@ class Viewer:
         self.wait_status(lambda s: not s.dialog, "the open dialog ended", timeout)
         self._wait_dialog_gone(dialog, timeout)
 
+    def choose_in_dialog_with_keys(self, dialog, keys, timeout=DEFAULT_TIMEOUT):
+        """Chooses in the open dialog by keys pressed in its file list, which has the focus when it
+        opens ("End": the last file listed), then Return. For a name that cannot be pasted as text
+        (one that is not UTF-8). Waits until the dialog ended."""
+        def answer():
+            focus_and_wait(dialog, timeout)
+            for name in keys:
+                press_in(dialog, name, timeout)
+            self._press_while(dialog, "Return", lambda s: s.dialog, timeout / 3)
+        self._answer_until(answer, lambda s: not s.dialog, "the open dialog ended", timeout)
+        self._wait_dialog_gone(dialog, timeout)
+
     def _wait_dialog_gone(self, dialog, timeout):
         """The viewer hears the answer before the dialog program's window is unmapped: until it
         is, a click meant for the viewer may land on it."""

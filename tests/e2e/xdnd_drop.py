@@ -19,7 +19,7 @@ TIMEOUT = 60.0
 
 
 def uri_list(paths):
-    return "".join("file://" + urllib.parse.quote(os.path.abspath(path).encode("utf-8")) + "\r\n"
+    return "".join("file://" + urllib.parse.quote(os.fsencode(os.path.abspath(path))) + "\r\n"
                    for path in paths).encode("utf-8")
 
 

@@ -3,7 +3,8 @@
 the desktop uses for it: the programs and the dialog's helper program where the install
 directories put them, the desktop entry (desktop-file-validate), the panorama file type
 (update-mime-database, then xdg-mime query filetype), the thumbnailer entry, the icons and
-the manual pages (man --warnings).
+the manual pages (man --warnings); and, after a per-user install with no other image viewer,
+what the desktop offers for a JPEG (gio mime, xdg-mime query default).
 
 Usage: install_test.py --build-dir DIR --bindir D --helperdir D --datadir D --mandir D
 (the directories as CMake's GNUInstallDirs gives them, relative to the prefix).
@@ -94,6 +95,7 @@ def check_desktop_entry(prefix, directories):
           'desktop-file-validate: expected no remark, got "%s"' % (output + errors).strip())
     entry = read_entry(path, 'Desktop Entry')
     expected = {'Type': 'Application', 'Name': 'Skylumen', 'Exec': 'skylumen %f', 'Icon': APPLICATION_ID,
+                'Comment': 'Look around in .skl panoramas and 360° pictures (equirectangular JPEG, PNG, TIFF)',
                 'MimeType': MIME_TYPE + ';image/jpeg;image/png;image/tiff;', 'Categories': 'Graphics;Viewer;', 'Terminal': 'false',
                 'StartupWMClass': 'skylumen'}
     for key, value in expected.items():
@@ -180,6 +182,15 @@ def check_man_pages(prefix, directories):
         for section in ('NAME', 'SYNOPSIS', 'DESCRIPTION', 'FILES', 'EXIT STATUS', 'EXAMPLES'):
             check(re.search(r'^%s$' % section, text, re.MULTILINE),
                   'manual page %s: expected a %s section, got none' % (name, section))
+        # Both pages speak of both kinds of panorama, from their NAME line on.
+        with open(path, encoding='utf-8') as page:
+            source = page.read()
+        name_line = re.search(r'^\.SH NAME\n(.*)$', source, re.MULTILINE)
+        name_line = name_line.group(1) if name_line else ''
+        check('.skl panoramas and 360\\(de pictures' in name_line,
+              'manual page %s: expected the NAME line to name .skl panoramas and 360° pictures, got "%s"' % (name, name_line))
+        check('equirectangular JPEG, PNG or TIFF' in ' '.join(source.split()),
+              'manual page %s: expected "equirectangular JPEG, PNG or TIFF" in its text, got none' % name)
     if 'skl' in pages:
         # Each command and option the installed tool names in its usage has its place in skl(1).
         _, usage, _ = run([os.path.join(prefix, directories.bindir, 'skl'), '--help'])
@@ -193,12 +204,67 @@ def check_man_pages(prefix, directories):
                 check(option in pages['skl'], 'skl(1): expected the option %s of "%s", got none' % (option, command))
 
 
+def gio_applications(output, heading):
+    """The desktop ids gio mime lists under `heading` ("Recommended applications")."""
+    listed, inside = [], False
+    for line in output.splitlines():
+        if not line.startswith('\t'):
+            inside = line.strip() == heading + ':'
+        elif inside:
+            listed.append(line.strip())
+    return listed
+
+
+def check_open_with(prefix, directories, work):
+    """A per-user install (the prefix as XDG_DATA_HOME, the desktop database made as a user makes
+    it) with no other image viewer: Skylumen is offered for JPEG files ("Open with"). No standard
+    way lets an application be offered for a type without being the default where nothing names
+    one, so it is then the default; once the user names another viewer the default, that one
+    opens JPEG files and Skylumen is still offered. README (Install) says so."""
+    share = os.path.join(prefix, directories.datadir)
+    system_data = os.path.join(work, 'system-data')
+    other = os.path.join(system_data, 'applications')
+    config = os.path.join(work, 'config')
+    for folder in (other, config):
+        os.makedirs(folder)
+    environment = {key: value for key, value in os.environ.items() if key not in DESKTOP_VARIABLES}
+    # gio offers only applications whose program is found on the PATH.
+    environment.update(PATH=os.path.join(prefix, directories.bindir) + os.pathsep + environment.get('PATH', ''),
+                       XDG_DATA_HOME=share, XDG_DATA_DIRS=system_data, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=config)
+    entry = APPLICATION_ID + '.desktop'
+    run(['update-desktop-database', os.path.join(share, 'applications')], environment)
+
+    def answers():
+        _, gio, _ = run(['gio', 'mime', 'image/jpeg'], environment)
+        _, xdg, _ = run(['xdg-mime', 'query', 'default', 'image/jpeg'], environment)
+        default = re.search(r'^Default application for .image/jpeg.: (\S+)$', gio, re.MULTILINE)
+        return (default.group(1) if default else None), xdg.strip(), gio_applications(gio, 'Recommended applications')
+
+    gio_default, xdg_default, offered = answers()
+    check(entry in offered, 'gio mime image/jpeg after the install: expected %s offered, got %s' % (entry, offered))
+    check((gio_default, xdg_default) == (entry, entry),
+          'with no other image viewer and no default named: expected gio and xdg-mime to answer %s, got %s and %s'
+          % (entry, gio_default, xdg_default))
+
+    # Another viewer, installed for the system, which the user makes the default.
+    with open(os.path.join(other, 'other-viewer.desktop'), 'w', encoding='utf-8') as viewer:
+        viewer.write('[Desktop Entry]\nType=Application\nName=Other viewer\nExec=true %f\nMimeType=image/jpeg;\n')
+    run(['update-desktop-database', other], environment)
+    run(['xdg-mime', 'default', 'other-viewer.desktop', 'image/jpeg'], environment)
+    gio_default, xdg_default, offered = answers()
+    check((gio_default, xdg_default) == ('other-viewer.desktop', 'other-viewer.desktop'),
+          'with another viewer named the default: expected gio and xdg-mime to answer other-viewer.desktop, got %s and %s'
+          % (gio_default, xdg_default))
+    check(entry in offered, 'with another viewer the default: expected %s still offered, got %s' % (entry, offered))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for name in ('build-dir', 'bindir', 'helperdir', 'datadir', 'mandir'):
         parser.add_argument('--' + name, required=True)
     directories = parser.parse_args()
-    for tool in ('cmake', 'desktop-file-validate', 'update-mime-database', 'xdg-mime', 'mimetype', 'man'):
+    for tool in ('cmake', 'desktop-file-validate', 'update-mime-database', 'update-desktop-database', 'xdg-mime',
+                 'mimetype', 'gio', 'man'):
         if shutil.which(tool) is None:
             print('install test: the tool %s is missing (scripts/setup.sh installs it)' % tool)
             return 1
@@ -213,6 +279,7 @@ def main():
             check_thumbnailer(prefix, directories)
             check_icons(prefix, directories)
             check_man_pages(prefix, directories)
+            check_open_with(prefix, directories, work)
 
     for failure in failures:
         print('FAILED: ' + failure)

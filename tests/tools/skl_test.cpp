@@ -153,7 +153,9 @@ TEST(SklUsage, WrongArgumentsExitWithTwoAndOneLinePointingToHelp) {
     }
     ToolRun help = skl({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: skl pack"), std::string::npos);
+    for (const char* part : {"usage: skl pack", "skl render IN.skl|PICTURE", "skl thumbnail -s SIZE IN.skl|PICTURE",
+                             "360° picture", "equirectangular JPEG, PNG or TIFF"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << "expected \"" << part << "\" in skl --help, got:\n" << help.out;
 }
 
 // The demonstration panorama at a small size, decoded.

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <fnmatch.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +37,31 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+// Whether the file's own name (its bytes, the last part of its path) matches one of the globs
+// in `patterns`. The toolkit's own patterns are matched against the name it displays, which for
+// a name that is not UTF-8 ends in " (invalid encoding)" and so never matches "*.jpg": such a
+// file would not be listed at all.
+gboolean nameMatches(const GtkFileFilterInfo* file, gpointer patterns) {
+    std::string name = file->filename ? file->filename : file->display_name ? file->display_name : "";
+    size_t slash = name.rfind('/');
+    if (file->filename && slash != std::string::npos) name.erase(0, slash + 1);
+    for (const std::string& pattern : *static_cast<const std::vector<std::string>*>(patterns))
+        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return TRUE;
+    return FALSE;
+}
+
 void addFilters(GtkFileChooser* chooser, const std::string& filter) {
     if (filter.empty()) return;
     std::vector<std::string> parts = split(filter, '|');
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         GtkFileFilter* entry = gtk_file_filter_new();
         gtk_file_filter_set_name(entry, parts[i].c_str());
+        auto* patterns = new std::vector<std::string>();
         for (const std::string& pattern : split(parts[i + 1], ';'))
-            if (!pattern.empty()) gtk_file_filter_add_pattern(entry, pattern.c_str());
+            if (!pattern.empty()) patterns->push_back(pattern);
+        gtk_file_filter_add_custom(entry, GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
+                                   nameMatches, patterns,
+                                   [](gpointer owned) { delete static_cast<std::vector<std::string>*>(owned); });
         gtk_file_chooser_add_filter(chooser, entry);
     }
 }
