@@ -212,6 +212,16 @@ def press_in(window, name, timeout=DEFAULT_TIMEOUT):
     run(["xdotool", "key", name])
 
 
+def dialog_selection(window):
+    """The name (bytes) of the file selected in the open dialog `window`, b"" for none."""
+    text = run(["xprop", "-id", str(window), "-f", "_SKYLUMEN_SELECTION", "8x", " $0+", "_SKYLUMEN_SELECTION"],
+               check=False)
+    if "not found" in text or "no such atom" in text or " " not in text.strip():
+        return b""
+    values = text.strip().split(" ", 1)[1].replace(",", " ").split()
+    return bytes(int(value, 16) for value in values if value.startswith("0x"))
+
+
 def focus_and_wait(window, timeout=DEFAULT_TIMEOUT):
     """Gives the window the keyboard focus and waits until the display says it has it."""
     def has_focus():
@@ -652,16 +662,20 @@ class Viewer:
         self.wait_status(lambda s: not s.dialog, "the open dialog ended", timeout)
         self._wait_dialog_gone(dialog, timeout)
 
-    def choose_in_dialog_with_keys(self, dialog, keys, timeout=DEFAULT_TIMEOUT):
+    def choose_in_dialog_with_keys(self, dialog, keys, expected, timeout=DEFAULT_TIMEOUT):
         """Chooses in the open dialog by keys pressed in its file list, which has the focus when it
         opens ("End": the last file listed), then Return. For a name that cannot be pasted as text
-        (one that is not UTF-8). Waits until the dialog ended."""
-        def answer():
-            focus_and_wait(dialog, timeout)
-            for name in keys:
-                press_in(dialog, name, timeout)
-            self._press_while(dialog, "Return", lambda s: s.dialog, timeout / 3)
-        self._answer_until(answer, lambda s: not s.dialog, "the open dialog ended", timeout)
+        (one that is not UTF-8). The keys go once the list has loaded (the dialog selects its first
+        file then), and Return once the file named `expected` (bytes) is selected: the dialog
+        says what is selected in its window's property _SKYLUMEN_SELECTION. Waits until the
+        dialog ended."""
+        wait_until(lambda: dialog_selection(dialog), timeout, what="the dialog's list loaded, a file selected")
+        for name in keys:
+            press_in(dialog, name, timeout)
+        wait_until(lambda: dialog_selection(dialog) == expected, timeout, what="%r selected in the dialog" % expected,
+                   got=lambda: dialog_selection(dialog))
+        press_in(dialog, "Return", timeout)
+        self.wait_status(lambda s: not s.dialog, "the open dialog ended", timeout)
         self._wait_dialog_gone(dialog, timeout)
 
     def _wait_dialog_gone(self, dialog, timeout):

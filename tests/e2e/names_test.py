@@ -109,8 +109,9 @@ class NamesTest(unittest.TestCase):
             # The dialog starts in that folder with its file list focused: End selects the last
             # file the panorama filter lets through, Return opens it.
             dialog = viewer.open_dialog(window)
-            viewer.choose_in_dialog_with_keys(dialog, ["End"])
-            status = viewer.wait_rest("the dialog's choice opened", condition=lambda s: not s.dialog and s.shown)
+            viewer.choose_in_dialog_with_keys(dialog, ["End"], os.path.basename(latin))
+            status = viewer.wait_rest("the dialog's choice opened", condition=lambda s: not s.dialog and (
+                s.error or (s.shown and s.panorama == shown_as(latin))))
             self.assertFalse(status.error, "expected the chosen file to open, got the error %r" % status.error_text)
             self.assertEqual(status.panorama, shown_as(latin), "expected the dialog to list and open b\\xe9.skl")
 

@@ -189,6 +189,22 @@ void keepAnsweredDescriptorPrivate() {
 
 void sayAnswered() { close(answeredDescriptor); }
 
+// The file selected in the chooser, as the bytes of its name, in the property
+// "_SKYLUMEN_SELECTION" of the dialog's window (empty for none): what is selected can be read
+// from outside, as a person reads it off the list, by programs that drive the dialog (the
+// end-to-end tests wait for it before they answer).
+void publishSelection(GtkFileChooser* chooser, gpointer) {
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(chooser));
+    if (!own) return;
+    gchar* path = gtk_file_chooser_get_filename(chooser);
+    gchar* name = path ? g_path_get_basename(path) : g_strdup("");
+    gdk_property_change(own, gdk_atom_intern_static_string("_SKYLUMEN_SELECTION"),
+                        gdk_atom_intern_static_string("STRING"), 8, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(name), gint(std::strlen(name)));
+    g_free(name);
+    g_free(path);
+}
+
 int fail(const char* message) {
     std::fprintf(stderr, "%s\n", message);
     return exitFailed;
@@ -259,6 +275,7 @@ int main(int argc, char** argv) {
         gtk_file_chooser_set_current_folder(chooser, folder);
     g_free(folder);
     attachToViewer(dialog, parent);
+    g_signal_connect(chooser, "selection-changed", G_CALLBACK(publishSelection), nullptr);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);
     int status = exitCancelled;
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
