@@ -1,5 +1,6 @@
 // Writes the viewer's status file (see app/statusreport.h).
 #include "app/statusreport.h"
+#include "core/filebytes.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -109,18 +110,7 @@ std::string writeStatusFile(const std::string& path, const std::string& text) {
     temporary.push_back('\0');
     int file = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
     if (file < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    const char* data = text.data();
-    size_t left = text.size();
-    int error = 0;
-    while (left > 0 && !error) {
-        ssize_t written = write(file, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) error = written < 0 ? errno : EIO;
-        else {
-            data += written;
-            left -= size_t(written);
-        }
-    }
+    int error = writeAll(file, text.data(), text.size());
     // mkostemp makes the file private; the status file is read by the tests, as the user's other files.
     if (!error) {
         mode_t mask = umask(0);

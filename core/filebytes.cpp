@@ -67,3 +67,14 @@ std::string readWholeFile(const std::string& path) {
     // A file that grows while it is read is read as far as its size when it was opened.
     return file.readAt(0, size_t(file.size()));
 }
+
+int writeAll(int descriptor, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : EIO;
+        bytes += written;
+        count -= size_t(written);
+    }
+    return 0;
+}

@@ -52,6 +52,10 @@ private:
     ino_t inodeNumber = 0;
 };
 
+// Writes all `count` bytes to the open `descriptor`, again after an interruption or a short
+// write. 0 when all are written, else the system's error number (EIO for a write of nothing).
+int writeAll(int descriptor, const char* bytes, size_t count);
+
 // Reads the whole file, which must be a regular file. Throws std::runtime_error naming the
 // file when it cannot be read (see RegularFile).
 std::string readWholeFile(const std::string& path);

@@ -1,5 +1,6 @@
 // The private temporary directory of the process, its files, and its clean-up on every way out.
 #include "platform/tempdir.h"
+#include "core/filebytes.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -157,16 +158,7 @@ void writePrivateFile(const std::string& name, const char* bytes, size_t count) 
     if (unlinkat(directoryDescriptor, name.c_str(), 0) != 0 && errno != ENOENT) throwFolderProblem(errno);
     int file = openat(directoryDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) throwFolderProblem(errno);
-    int error = 0;
-    while (count > 0 && !error) {
-        ssize_t written = write(file, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) error = written < 0 ? errno : EIO;
-        else {
-            bytes += written;
-            count -= size_t(written);
-        }
-    }
+    int error = writeAll(file, bytes, count);
     if (close(file) != 0 && !error) error = errno;
     if (error) {
         unlinkat(directoryDescriptor, name.c_str(), 0);

@@ -88,18 +88,7 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
     name.push_back('\0');
     int descriptor = mkstemp(name.data());
     if (descriptor < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    int error = 0;
-    while (left > 0 && !error) {
-        ssize_t written = write(descriptor, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) error = written < 0 ? errno : EIO;
-        else {
-            data += written;
-            left -= size_t(written);
-        }
-    }
+    int error = writeAll(descriptor, bytes.data(), bytes.size());
     if (!error && fsync(descriptor) != 0) error = errno;
     // mkstemp makes the file private; a panorama is an ordinary document.
     if (!error) {
