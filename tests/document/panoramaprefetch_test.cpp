@@ -36,6 +36,14 @@ void setModifiedSeconds(const std::string& path, time_t seconds) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's thread creation waits until the new thread has started, and that thread then
+// runs on: there the file may be swapped after the decoding opened it, and only the bound holds.
+constexpr bool swapComesFirst = false;
+#else
+constexpr bool swapComesFirst = true;
+#endif
+
 class PanoramaPrefetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -182,7 +190,12 @@ TEST_F(PanoramaPrefetchTest, PassesOverANamedPipePutInTheFilesPlaceOnceTheDecodi
         EXPECT_EQ(prefetch.path(), panorama) << "the decoding started on the file";
         waitUntilIdle(prefetch);
         ASSERT_FALSE(watch.stop()) << "expected the pipe refused at once, got the decoding blocked on it";
-        EXPECT_EQ(prefetch.facesDecoded(), 0) << "expected the decoding to meet the pipe and stop";
+        const int decoded = prefetch.facesDecoded();
+        if (swapComesFirst) {
+            EXPECT_EQ(decoded, 0) << "expected the decoding to meet the pipe and stop";
+        } else {
+            EXPECT_TRUE(decoded == 0 || decoded == 6) << "expected no face (the pipe) or six (the file), got " << decoded;
+        }
         EXPECT_EQ(prefetch.take(panorama).count, 0) << "the pipe is not the file that was looked at";
     }
 }
