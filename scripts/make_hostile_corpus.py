@@ -22,6 +22,10 @@ What a file must get:
   "error"      the decoder's error reaches the error box; the viewer goes on, draws nothing
                of a panorama (fewer than six faces), and answers input
 
+Not here: a face whose size table entry claims 2 GiB over a sparse hole after its JPEG. A sparse
+file does not survive version control (it would be stored, and checked out, at its full size),
+so tests/document/hostile_corpus_test.cpp makes that file in its temporary folder.
+
 The output depends only on this script and the JPEG encoders (cjpeg, jpegtran, and
 ImageMagick's convert for the CMYK image and the PNG and TIFF pictures), so running it again
 rewrites the same files.

@@ -1,9 +1,15 @@
 // Hostile panorama files and long sessions: every file of the committed hostile corpus gets
 // the behaviour its manifest names (loaded, refused with nothing changed, or refused with fewer
-// than six faces; a refusal with the manifest's sentence), and many loads of two panoramas in one process keep the
-// number of textures, the face files and the resident memory flat. Real OpenGL context.
+// than six faces; a refusal with the manifest's sentence), a face that claims 2 GiB over a sparse
+// hole (made here: a sparse file does not survive version control) is refused without being read
+// or unpacked, and many loads of two panoramas in one process keep the number of textures, the
+// face files and the resident memory flat. Real OpenGL context.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +24,7 @@
 #include "materials/materialmanager.h"
 #include "platform/tempdir.h"
 #include "tests/document/panorama_fixtures.h"
+#include "tests/support/core/temp_dir.h"
 #include "tests/support/platform/gl_test_context.h"
 
 namespace {
@@ -70,13 +77,40 @@ int liveTextures() {
     return count;
 }
 
-long residentKiB() {
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when it is missing.
+long statusKiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     }
     return -1;
+}
+
+long residentKiB() { return statusKiB("VmRSS"); }
+
+// A counter of /proc/self/io: "rchar" and "wchar" are the bytes this process read and wrote
+// through system calls so far; -1 when it is missing.
+long long ioBytes(const std::string& field) {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value) {
+        if (name == field + ":") return value;
+    }
+    return -1;
+}
+
+// The room the private directory's files take, the larger of their sizes and of the disk
+// blocks they hold, summed.
+long long privateDirBytes() {
+    long long total = 0;
+    for (const auto& entry : fs::directory_iterator(platform::privateTempDir())) {
+        struct stat facts {};
+        if (lstat(entry.path().c_str(), &facts) != 0) continue;
+        total += std::max<long long>(facts.st_size, (long long)facts.st_blocks * 512);
+    }
+    return total;
 }
 
 TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
@@ -111,6 +145,73 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
             EXPECT_TRUE(name.size() == 8 && name.rfind("jjj", 0) == 0 && name.substr(4) == ".jpg") << "found " << name;
         }
         EXPECT_LE(filesInPrivateDir().size(), 6u);
+    }
+}
+
+TEST(HostileCorpus, AFaceThatClaimsTwoGibibytesIsRefusedUnreadAndNotUnpacked) {
+    testsupport::ensureGLContext();
+    const std::string directory = testsupport::makeTempDir() + "/";
+    // Face 1's JPEG is followed by a hole of zeros that takes no room on disk, so its table entry
+    // claims 2 GiB less 4 KiB; the other faces come after the hole.
+    const std::vector<std::string> faces = markedFaces(otherColours);
+    const int64_t claimed = int64_t(INT32_MAX) - 4096;
+    std::vector<int32_t> sizes;
+    for (const std::string& face : faces) sizes.push_back(int32_t(face.size()));
+    sizes[1] = int32_t(claimed);
+    const std::string sparse = directory + "sparse.skl";
+    {
+        std::ofstream out(sparse, std::ios::binary);
+        out << tableThen(sizes, faces[0] + faces[1]);
+        out.seekp(std::streamoff(24 + int64_t(faces[0].size()) + claimed));
+        for (size_t i = 2; i < faces.size(); ++i) out << faces[i];
+        ASSERT_TRUE(out.good()) << sparse;
+    }
+    struct stat facts {};
+    ASSERT_EQ(stat(sparse.c_str(), &facts), 0);
+    ASSERT_GT(int64_t(facts.st_size), claimed) << "the file holds the claimed face";
+    ASSERT_LT(int64_t(facts.st_blocks) * 512, int64_t(1) << 20) << "expected a sparse file, got one that fills the disk";
+
+    // A panorama shown before, which the refusal leaves as it was.
+    const std::string shown = directory + "shown.skl";
+    writeFile(shown, panoramaBytes(markedFaces(faceColours)));
+    SimpleProject project;
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(shown)));
+    const auto facesBefore = project.faces;
+    const long long privateBefore = privateDirBytes();
+
+    // The private directory's size is looked at whenever the load turns to the window, and the
+    // bytes this process reads and writes and its peak resident memory are counted around it.
+    long long largestPrivate = privateBefore;
+    project.uploadAnswerMilliseconds = 0;
+    project.whileOpening = [&](int, double) { largestPrivate = std::max(largestPrivate, privateDirBytes()); };
+    const long long readBefore = ioBytes("rchar"), writtenBefore = ioBytes("wchar");
+    const long peakBefore = statusKiB("VmHWM");
+    ASSERT_GE(readBefore, 0) << "/proc/self/io is not readable";
+    std::string sentence = "(no error)";
+    try {
+        project.loadPanorama(wideFromUtf8(sparse));
+    } catch (const PanoramaError& error) {
+        sentence = error.what();
+    }
+    project.whileOpening = nullptr;
+    const long long read = ioBytes("rchar") - readBefore, written = ioBytes("wchar") - writtenBefore;
+    const long peakGrowth = statusKiB("VmHWM") - peakBefore;
+    largestPrivate = std::max(largestPrivate, privateDirBytes());
+
+    EXPECT_EQ(sentence, sparse + ": face 1 (ahead) claims 2,147,479,551 bytes, far more than its 64 x 64 pixels can need");
+    EXPECT_EQ(project.faces, facesBefore) << "the panorama shown must stay";
+    // A few faces of 64 pixels are read and unpacked: kilobytes, nowhere near the claimed face.
+    const long long bound = 16ll << 20;
+    EXPECT_LT(read, bound) << "expected under 16 MiB read, got " << read << " bytes";
+    EXPECT_LT(written, bound) << "expected under 16 MiB written, got " << written << " bytes";
+    EXPECT_LT(largestPrivate - privateBefore, 1ll << 20)
+        << "expected no large face file in the private directory, got it grown from " << privateBefore << " to "
+        << largestPrivate << " bytes";
+    EXPECT_EQ(privateDirBytes(), privateBefore) << "expected the private directory as before the load";
+    EXPECT_EQ(filesInPrivateDir().size(), 6u) << "the six face files of the panorama shown";
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakGrowth, 200l << 10) << "expected the peak resident memory to grow by under 200 MiB, got "
+                                           << peakGrowth << " KiB";
     }
 }
 

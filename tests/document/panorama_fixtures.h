@@ -1,11 +1,17 @@
 // Fixtures of the panorama tests: small real JPEG faces and panorama files made in memory.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "images/jpegencoder.h"
 
@@ -80,5 +86,50 @@ inline bool waitWhile(const std::function<bool()>& busy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !busy();
 }
+
+// Watches a named pipe while a call that must not wait on it runs: when the watch is still on
+// after `bound`, the pipe is opened for writing and closed again, over and over until the watch
+// ends, which releases an open or a read blocked on it. A call that hangs on the pipe then
+// returns late instead of never, and the test fails on released() instead of blocking for ever.
+class PipeWatch {
+public:
+    PipeWatch(std::string pipePath, std::chrono::seconds bound) : path(std::move(pipePath)) {
+        watcher = std::thread([this, bound] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (ended.wait_for(guard, bound, [this] { return done; })) return;
+            while (!done) {
+                // Without a reader a non-blocking open for writing fails (ENXIO): try again.
+                int descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (descriptor >= 0) {
+                    close(descriptor);
+                    releases = true;
+                }
+                ended.wait_for(guard, std::chrono::milliseconds(10), [this] { return done; });
+            }
+        });
+    }
+    ~PipeWatch() { stop(); }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+
+    // Ends the watch; true when it had to release the pipe (the call waited on it past the bound).
+    bool stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done = true;
+        }
+        ended.notify_all();
+        if (watcher.joinable()) watcher.join();
+        return releases;
+    }
+
+private:
+    std::string path;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::atomic<bool> releases{false};
+    std::thread watcher;
+};
 
 }  // namespace fixtures

@@ -1,10 +1,18 @@
 // The background decoding of a panorama: what it holds, what it gives, and what it never gives
-// (another file's faces, a changed file's faces, the faces past a broken one).
+// (another file's faces, a changed file's faces, the faces past a broken one), and what it never
+// waits on (a named pipe, given or put in the file's place).
 #include "document/panoramaprefetch.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include "images/jpegdecoder.h"
 #include "tests/document/panorama_fixtures.h"
 #include "images/jpegencoder.h"
@@ -13,6 +21,7 @@
 namespace {
 
 using namespace fixtures;
+namespace fs = std::filesystem;
 
 // Waits until the decoding thread has ended.
 void waitUntilIdle(const PanoramaPrefetch& prefetch) {
@@ -26,6 +35,14 @@ void setModifiedSeconds(const std::string& path, time_t seconds) {
     timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's thread creation waits until the new thread has started, and that thread then
+// runs on: there the file may be swapped after the decoding opened it, and only the bound holds.
+constexpr bool swapComesFirst = false;
+#else
+constexpr bool swapComesFirst = true;
+#endif
 
 class PanoramaPrefetchTest : public ::testing::Test {
 protected:
@@ -115,6 +132,71 @@ TEST_F(PanoramaPrefetchTest, StopsAtTheFirstFaceThatDoesNotDecodeAndKeepsTheOnes
         prefetch.start(panorama, 4096);
         waitUntilIdle(prefetch);
         EXPECT_EQ(prefetch.take(panorama).count, c.expected) << c.what;
+    }
+}
+
+TEST_F(PanoramaPrefetchTest, PassesOverANamedPipeWithoutWaitingOnIt) {
+    // A named pipe without a writer blocks a plain open for ever; the decoding must never wait
+    // on one. Ten seconds is far beyond passing over it; a decoding blocked on the pipe is
+    // released then, and the test fails instead of hanging.
+    const std::string pipe = directory + "pipe.skl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    PipeWatch watch(pipe, std::chrono::seconds(10));
+    PanoramaPrefetch prefetch;
+    prefetch.start(pipe, 4096);
+    EXPECT_EQ(prefetch.path(), "") << "a named pipe is nothing to decode";
+    EXPECT_FALSE(prefetch.busy());
+    EXPECT_EQ(prefetch.take(pipe).count, 0);
+    EXPECT_FALSE(watch.stop()) << "expected the pipe passed over at once, got the decoding blocked on it";
+}
+
+TEST_F(PanoramaPrefetchTest, PassesOverANamedPipePutInTheFilesPlaceOnceTheDecodingStarted) {
+    // start() looks at the file, then the decoding thread opens the path: a pipe put there in
+    // between is what that thread meets, and it must refuse it at once, not wait for a writer.
+    // To put it there in between every time, this thread runs on one processor in the real-time
+    // class while it starts the decoding (at the normal priority, as the decoding begun at start
+    // runs) and swaps the file: the decoding thread takes that class at its creation and waits
+    // behind this one until it leaves the class. Left alone, the decoding opens the file first.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    const sched_param normal{};
+    sched_param realTime{};
+    realTime.sched_priority = 1;
+    if (sched_setscheduler(0, SCHED_FIFO, &realTime) != 0) {
+        GTEST_SKIP() << "the real-time class is not allowed here (" << std::strerror(errno)
+                     << "): the swap cannot be put before the decoding's open";
+    }
+    ASSERT_EQ(sched_setscheduler(0, SCHED_OTHER, &normal), 0);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(panorama);
+        writeFile(panorama, panoramaBytes(faces));
+        const std::string spare = directory + "spare.skl";
+        ASSERT_EQ(mkfifo(spare.c_str(), 0600), 0) << spare;
+        // Ten seconds is far beyond a refusal; a decoding blocked on the pipe is released then.
+        PipeWatch watch(panorama, std::chrono::seconds(10));
+        PanoramaPrefetch prefetch;
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_EQ(sched_setscheduler(0, SCHED_FIFO, &realTime), 0);
+        prefetch.start(panorama, 4096, false);
+        const int renamed = std::rename(spare.c_str(), panorama.c_str());
+        const int swappedErrno = errno;
+        ASSERT_EQ(sched_setscheduler(0, SCHED_OTHER, &normal), 0);
+        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        ASSERT_EQ(renamed, 0) << std::strerror(swappedErrno);
+        EXPECT_EQ(prefetch.path(), panorama) << "the decoding started on the file";
+        waitUntilIdle(prefetch);
+        ASSERT_FALSE(watch.stop()) << "expected the pipe refused at once, got the decoding blocked on it";
+        const int decoded = prefetch.facesDecoded();
+        if (swapComesFirst) {
+            EXPECT_EQ(decoded, 0) << "expected the decoding to meet the pipe and stop";
+        } else {
+            EXPECT_TRUE(decoded == 0 || decoded == 6) << "expected no face (the pipe) or six (the file), got " << decoded;
+        }
+        EXPECT_EQ(prefetch.take(panorama).count, 0) << "the pipe is not the file that was looked at";
     }
 }
 

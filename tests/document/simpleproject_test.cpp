@@ -1,6 +1,6 @@
 // Loading panorama files into a project: the face files and their bytes, the replacement of a
-// previous panorama, the checks of the size table, and the errors of faces that cannot be
-// decoded or written. Textures are made on a real OpenGL context.
+// previous panorama, the checks of the size table, the refusal of what is not a regular file,
+// and the errors of faces that cannot be decoded or written. Textures are made on a real OpenGL context.
 #include "document/simpleproject.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -299,6 +299,42 @@ TEST_F(SimpleProjectLoading, ATruncatedFileLeavesThePanoramaShown) {
     std::string expected = truncated + ": the size table promises ";
     EXPECT_EQ(sentence.substr(0, expected.size()), expected) << "got: " << sentence;
     expectUnchanged(before, project, "a truncated file");
+}
+
+TEST_F(SimpleProjectLoading, WhatIsNotARegularFileIsRefusedAtOnceAndThePanoramaShownStays) {
+    // A named pipe without a writer would block a plain open for ever, and a device never ends:
+    // both are refused on their type, at once, in one sentence that names them.
+    const std::string pipe = directory + "pipe.skl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    const std::string device = directory + "zero.skl";
+    fs::create_symlink("/dev/zero", device);
+    struct Case {
+        std::string path, sentence;
+    };
+    const Case cases[] = {
+        {pipe, pipe + " is not a regular file (it is a named pipe)"},
+        {device, device + " is not a regular file (it is a character device)"},
+    };
+    SimpleProject project;
+    ASSERT_NO_THROW(project.loadPanorama(wideFromUtf8(panorama)));
+    ShownPanorama before = ShownPanorama::of(project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string sentence = "(no error)";
+        // Ten seconds is far beyond a refusal; a load blocked on the pipe is released then.
+        PipeWatch watch(pipe, std::chrono::seconds(10));
+        const auto began = std::chrono::steady_clock::now();
+        try {
+            project.loadPanorama(wideFromUtf8(c.path));
+        } catch (const PanoramaError& error) {
+            sentence = error.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_FALSE(watch.stop()) << "expected the load to return at once, got it blocked on the pipe for "
+                                   << seconds << " s";
+        EXPECT_EQ(sentence, c.sentence);
+        expectUnchanged(before, project, c.path);
+    }
 }
 
 TEST_F(SimpleProjectLoading, ALoadGivenUpLeavesThePanoramaShown) {

@@ -3,9 +3,14 @@ corpus through the open dialog, one after another. After each it must still be r
 what its failure rules say (the file's own picture, the last good picture when the file was
 refused unchanged, nothing after a decoder's error; the error box of either is dismissed), and answer
 input: a background click opens the control bar around the pointer and the next folds it.
-Its private temporary directory holds at most the six face files and is gone after it ends."""
+Its private temporary directory holds at most the six face files and is gone after it ends.
+
+A named pipe named like a panorama beside good ones: the folder's listing and steps pass over
+it without an error box; given as the argument, it is refused at once in the error box, after
+which the window still answers; and one SIGTERM ends a viewer started on it."""
 
 import os
+import signal
 import sys
 import tempfile
 import unittest
@@ -146,6 +151,73 @@ class HostileCorpusTest(unittest.TestCase):
         harness.key(self.window, "Escape")
         self.assertEqual(self.viewer.wait_exit(), 0, self.viewer.output())
         self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after close")
+
+
+class NamedPipeTest(unittest.TestCase):
+    """A folder of a named pipe a.skl (no writer ever opens it: a plain open would wait for
+    ever) and two good panoramas b.skl and c.skl."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="skylumen-pipe-")
+        self.tmpdir = tempfile.mkdtemp(prefix="skylumen-pipe-tmpdir-")
+        self.pipe = os.path.join(self.folder, "a.skl")
+        os.mkfifo(self.pipe)
+        self.good = os.path.join(self.folder, "b.skl")
+        self.other = os.path.join(self.folder, "c.skl")
+        harness.make_panorama(self.good)
+        harness.make_panorama(self.other)
+
+    def start(self, path):
+        return self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir},
+                                        arguments_=[path]))
+
+    def step_to(self, viewer, window, path):
+        """Page Down, then waits until `path` is shown: no error box may come on the way."""
+        harness.key(window, "Next")
+        status = viewer.wait_status(lambda s: s.error or (s.shown and s.faded_in and s.at_rest and s.panorama == path),
+                                    "Page Down to %s" % path)
+        self.assertFalse(status.error, "Page Down to %s: expected no error box, got %r" % (path, status.error_text))
+
+    def test_the_folder_shows_the_first_good_panorama_and_its_steps_pass_over_the_pipe(self):
+        viewer = self.start(self.folder)
+        status = viewer.wait_status(lambda s: s.error or (s.shown and s.faded_in and s.at_rest),
+                                    "a panorama of the folder shown, or an error box")
+        self.assertFalse(status.error, "expected no error box, got %r" % status.error_text)
+        self.assertEqual(status.panorama, self.good, "expected the first panorama past the pipe")
+        window = viewer.main_window()
+        # b.skl to c.skl, then round past the pipe to b.skl again.
+        self.step_to(viewer, window, self.other)
+        self.step_to(viewer, window, self.good)
+        status = viewer.status()
+        self.assertEqual(status.error_text, "", "expected no error box ever shown, got %r" % status.error_text)
+        self.assertEqual(harness.find_windows(harness.ERROR_BOX_TITLE), [], "an unexpected error box")
+        harness.key(window, "Escape")
+        self.assertEqual(viewer.wait_exit(), 0, viewer.output())
+
+    def test_the_pipe_given_is_refused_at_once_and_the_window_still_answers(self):
+        viewer = self.start(self.pipe)
+        text = viewer.dismiss_error_box()
+        expected = self.pipe + " is not a regular file (it is a named pipe)"
+        self.assertEqual(text, expected, "expected the error %r, got %r" % (expected, text))
+        self.assertTrue(viewer.running(), "the viewer ended; output:\n%s" % viewer.output())
+        window = viewer.main_window()
+        self.step_to(viewer, window, self.good)
+        harness.key(window, "Escape")
+        self.assertEqual(viewer.wait_exit(), 0, viewer.output())
+        self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after close")
+
+    def test_one_sigterm_ends_a_viewer_started_on_the_pipe(self):
+        viewer = self.start(self.pipe)
+        box = viewer.error_box()
+        self.assertIn("a.skl is not a regular file", viewer.status().error_text)
+        os.kill(viewer.process.pid, signal.SIGTERM)
+        status = viewer.wait_exit(20.0)
+        self.assertEqual(status, -signal.SIGTERM, "expected the end by SIGTERM, got status %s; output:\n%s"
+                         % (status, viewer.output()))
+        self.assertIn("skylumen: stopped by SIGTERM", viewer.output())
+        harness.wait_until(lambda: box not in harness.find_windows(harness.ERROR_BOX_TITLE), 20.0,
+                           what="the error box's window gone with the viewer")
+        self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after the signal")
 
 
 if __name__ == "__main__":
