@@ -5,8 +5,10 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (in "$BUILD_DIR-asan", only those programs)
 # and runs them, and builds the programs that test code running threads with ThreadSanitizer
 # (in "$BUILD_DIR-tsan": test_core, test_images and test_document, whose tests cover every
-# thread the viewer starts) and runs them. Any sanitizer report fails the run.
-# SKYLUMEN_SKIP_SANITIZE=1 leaves both sanitizer builds out. Extra arguments go to every ctest run.
+# thread the viewer starts) and runs them. Any sanitizer report fails the run. Last, each fuzz
+# target runs for SKYLUMEN_FUZZ_SECONDS (20) from its seeds.
+# SKYLUMEN_SKIP_SANITIZE=1 leaves both sanitizer builds and the fuzzing out. Extra arguments go
+# to every ctest run.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -37,3 +39,7 @@ cmake -S . -B "$THREAD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLUME
 cmake --build "$THREAD_DIR" --target test_core test_images test_document
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp:print_suppressions=0"
 ctest --test-dir "$THREAD_DIR" --output-on-failure -j2 -R '^threads_' "$@"
+
+# The fuzz targets, each from its seeds for a short while (scripts/fuzz.sh; CI gives each a
+# minute, bench/fuzz_long.sh half an hour).
+./scripts/fuzz.sh "${SKYLUMEN_FUZZ_SECONDS:-20}"
