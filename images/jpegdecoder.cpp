@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
+#include <jerror.h>
 #include "images/jpegguard.h"
 
 namespace {
@@ -19,6 +20,33 @@ struct JpegSource {
     std::FILE* file = nullptr;
     const std::string* bytes = nullptr;
 };
+
+// Where the image's data really ended, noted from libjpeg's warnings as they are raised: the
+// source asked for bytes past the end of the file, or the scan data met an end-of-image marker.
+// libjpeg pads what follows (grey blocks); the rows made before that moment are the file's own.
+struct DataEnd {
+    void (*passOn)(j_common_ptr, int) = nullptr;  // the guard's own handler, which counts the warning
+    bool makingRows = false;  // set once the decompression has started and rows are being read
+    bool reached = false;
+    bool duringRows = false;  // reached while rows were being made, so `rowsMade` says where
+    JDIMENSION rowsMade = 0;  // output rows handed over when it was reached
+};
+
+constexpr int endOfImageMarker = 0xD9;
+
+void noteDataEnd(j_common_ptr common, int level) {
+    auto* end = static_cast<DataEnd*>(common->client_data);
+    if (level < 0 && !end->reached && common->is_decompressor) {
+        auto* info = reinterpret_cast<j_decompress_ptr>(common);
+        const int code = common->err->msg_code;
+        if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && info->unread_marker == endOfImageMarker)) {
+            end->reached = true;
+            end->duringRows = end->makingRows;
+            end->rowsMade = info->output_scanline;
+        }
+    }
+    end->passOn(common, level);
+}
 
 // Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
 // inverted (255 means no ink).
@@ -120,6 +148,9 @@ public:
     // own words for the caller to place.
     Decoder(const JpegSource& source, const std::string* file) : source(source), file(file) {
         info.err = initJpegGuard(&guard);
+        dataEnd.passOn = guard.base.emit_message;
+        guard.base.emit_message = noteDataEnd;
+        info.client_data = &dataEnd;
     }
     ~Decoder() {
         jpeg_destroy_decompress(&info);
@@ -145,8 +176,9 @@ public:
     // `image` is null; with `rows` false it stops after starting the decompression. Returns the
     // warning count. Call after readHeader.
     // With `opaqueAlpha` the image gets RGBA rows with alpha 255 (see decodeJpegFile).
+    // With `refuseCutShort` an image whose data ends before its last row throws JpegCutShort.
     int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true,
-               bool opaqueAlpha = false) {
+               bool opaqueAlpha = false, bool refuseCutShort = false) {
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
@@ -156,6 +188,7 @@ public:
         if (rgbaFromDecoder) info.out_color_space = JCS_EXT_RGBA;
         if (!startDecompress(&info, &guard)) fail();
         if (!rows) return guard.warnings;
+        if (refuseCutShort) refuseIfCutShort();
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
             image->width = int(info.output_width);
@@ -166,7 +199,9 @@ public:
         }
         std::vector<unsigned char> scratch;
         if (cmyk || !image) scratch.resize(size_t(info.output_width) * size_t(info.out_color_components));
+        dataEnd.makingRows = true;
         if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data())) fail();
+        if (refuseCutShort) refuseIfCutShort();
         if (image && opaqueAlpha) addOpaqueAlpha(*image);
         return guard.warnings;
     }
@@ -178,6 +213,9 @@ public:
         info.scale_num = 1;
         info.scale_denom = unsigned(denominator);
         if (!startDecompress(&info, &guard)) fail();
+        // A file of several scans is read whole while starting: cut short, it is refused here.
+        refuseIfCutShort();
+        dataEnd.makingRows = true;
         const int width = int(info.output_width), height = int(info.output_height);
         unsigned char* pixels = start(width, height);
         std::vector<unsigned char> scratch;
@@ -193,11 +231,7 @@ public:
             int done = 0;
             if (!readRowBand(&info, &guard, rows.data(), count, scratch.empty() ? nullptr : scratch.data(), &done))
                 fail();
-            if (guard.endedEarly) {
-                std::string words = "the file is cut short: its data ends before row " +
-                                    std::to_string(finished + done) + " of " + std::to_string(height);
-                throw std::runtime_error(file ? "JPEG error in " + *file + ": " + words : words);
-            }
+            refuseIfCutShort();
             if (done == 0) break;
             finished += done;
             rowsDone(finished);
@@ -205,6 +239,21 @@ public:
     }
 
 private:
+    // Throws JpegCutShort when the data ended before the image's last row: with the row where
+    // it ended, counted in the full image whatever the scale, when that happened while rows were
+    // being made; without one when it happened while a file of several scans (a progressive
+    // one) was read whole before its first row.
+    void refuseIfCutShort() const {
+        if (!dataEnd.reached) return;
+        int row = -1;
+        if (dataEnd.duringRows) {
+            unsigned long long full = (unsigned long long)dataEnd.rowsMade * info.image_height /
+                                      std::max(1u, unsigned(info.output_height));
+            row = int(std::min<unsigned long long>(full, info.image_height));
+        }
+        throw JpegCutShort(row, int(info.image_height), file ? "JPEG error in " + *file + ": " : std::string());
+    }
+
     [[noreturn]] void fail() const {
         if (file) throw std::runtime_error("JPEG error in " + *file + ": " + guard.message);
         throw std::runtime_error(guard.message);
@@ -224,6 +273,7 @@ private:
     const std::string* file;
     jpeg_decompress_struct info{};
     JpegGuard guard{};
+    DataEnd dataEnd;
 };
 
 JpegSource memorySource(const std::string& bytes) {
@@ -233,6 +283,19 @@ JpegSource memorySource(const std::string& bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string cutShortWords(int row, int height) {
+    if (row < 0) return "the file is cut short";
+    if (row == 0) return "the file is cut short: its data ends within its first rows";
+    return "the file is cut short: its data ends before row " + std::to_string(row) + " of " + std::to_string(height);
+}
+
+}  // namespace
+
+JpegCutShort::JpegCutShort(int row, int height, const std::string& prefix)
+    : std::runtime_error(prefix + cutShortWords(row, height)), row(row), height(height) {}
 
 TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
     TDecodedImage image;
@@ -291,7 +354,7 @@ TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast
 int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast) {
     Decoder decoder(memorySource(bytes), nullptr);
     decoder.readHeader();
-    return decoder.decode(maxSide, 0, nullptr, atLeast);
+    return decoder.decode(maxSide, 0, nullptr, atLeast, true, false, true);
 }
 
 JpegFacts readJpegFacts(const std::string& bytes) {
