@@ -133,6 +133,15 @@ int pictureScaleDenominator(long long width, long long height, int largestSide, 
     return 0;
 }
 
+int pictureDetailDenominator(long long fullWidth, long long fullHeight, double pixelsPerDegree) {
+    if (!(pixelsPerDegree > 0)) return 1;
+    for (int denominator : {8, 4, 2}) {
+        double across = double(fullWidth) / denominator / 360.0, down = double(fullHeight) / denominator / 180.0;
+        if (std::min(across, down) >= pixelsPerDegree) return denominator;
+    }
+    return 1;
+}
+
 PicturePanorama::~PicturePanorama() { clear(); }
 
 void PicturePanorama::makeTiles(int largestSide) {
@@ -251,6 +260,9 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
         throw PanoramaError(path + ": the picture of " + sizeText(fileWidth, fileHeight) +
                                 " does not fit the textures of this display even at 1/8 of its size",
                             path, -1);
+    // A drawing that needs less detail than the picture holds decodes less of it.
+    scaleDenominator = std::max(scaleDenominator,
+                                pictureDetailDenominator(coverage.fullWidth, coverage.fullHeight, loading.pixelsPerDegree));
     const bool jpeg = info.format == PictureFormat::Jpeg;
     width = (fileWidth + scaleDenominator - 1) / scaleDenominator;
     height = (fileHeight + scaleDenominator - 1) / scaleDenominator;

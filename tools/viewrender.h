@@ -20,6 +20,11 @@ struct ViewRequest {
 // The unit view direction for `yaw` and `pitch` in degrees, in the world frame (Z up, +Y ahead).
 TCADVec3 viewDirectionFor(double yaw, double pitch);
 
+// The pixels a degree a 360° picture must hold for a view `height` pixels high with a vertical
+// field of view of `fov` degrees to be drawn as from the whole picture: twice the view's own at
+// its middle, as the textures are read one mip level finer than their pixels' footprint.
+double pixelsPerDegreeNeeded(int height, double fov);
+
 // Draws the view of the panorama file `path` (a ".skl" file or a 360° picture) and returns its pixels, top row first. Throws
 // std::runtime_error when no headless context can be made, the framebuffer cannot be that large,
 // or the viewer cannot load the file.
