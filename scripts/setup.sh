@@ -9,7 +9,7 @@ libfreetype-dev libfontconfig-dev fonts-dejavu-core
 libgtk-3-dev libinih-dev libx11-dev
 googletest libgtest-dev libbenchmark-dev
 xvfb xauth x11-utils x11-xserver-utils xdotool xclip wmctrl openbox imagemagick python3 python3-cairo python3-xlib
-clang libclang-rt-14-dev libjpeg-turbo-progs lld
+clang libclang-rt-14-dev libjpeg-turbo-progs libvips-tools lld
 desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db groff-base"
 missing=""
 for package in $PACKAGES; do
