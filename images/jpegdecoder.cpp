@@ -28,8 +28,10 @@ struct DataEnd {
     void (*passOn)(j_common_ptr, int) = nullptr;  // the guard's own handler, which counts the warning
     bool makingRows = false;  // set once the decompression has started and rows are being read
     bool reached = false;
-    bool duringRows = false;  // reached while rows were being made, so `rowsMade` says where
-    JDIMENSION rowsMade = 0;  // output rows handed over when it was reached
+    bool duringRows = false;  // reached while rows were being made, so `wholeRows` says where
+    // The image rows whose blocks all lie above the row of blocks being decoded when it was
+    // reached: the same at every scale, as the entropy decoding is.
+    long long wholeRows = 0;
 };
 
 constexpr int endOfImageMarker = 0xD9;
@@ -42,7 +44,7 @@ void noteDataEnd(j_common_ptr common, int level) {
         if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && info->unread_marker == endOfImageMarker)) {
             end->reached = true;
             end->duringRows = end->makingRows;
-            end->rowsMade = info->output_scanline;
+            end->wholeRows = (long long)info->input_iMCU_row * info->max_v_samp_factor * DCTSIZE;
         }
     }
     end->passOn(common, level);
@@ -99,11 +101,14 @@ bool startDecompress(jpeg_decompress_struct* info, JpegGuard* guard) {
 // Reads every row into `image` (3 bytes a pixel, or 4 when libjpeg adds alpha), or only
 // through `scratchRow` when `image` is null. `scratchRow` holds one row of libjpeg's output; it
 // is null when rows go straight into the image.
-bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow) {
+// With `stopAt` set, stops (unfinished) once the data has ended: what follows is padding.
+bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow,
+              const DataEnd* stopAt) {
     if (setjmp(guard->jump)) return false;
     size_t width = info->output_width;
     bool cmyk = info->out_color_space == JCS_CMYK;
     while (info->output_scanline < info->output_height) {
+        if (stopAt && stopAt->reached) return true;
         int y = int(info->output_scanline);
         JSAMPROW row = scratchRow ? scratchRow : image->row(y);
         // A source that runs dry is padded by libjpeg, so no row is ever missing here.
@@ -200,7 +205,9 @@ public:
         std::vector<unsigned char> scratch;
         if (cmyk || !image) scratch.resize(size_t(info.output_width) * size_t(info.out_color_components));
         dataEnd.makingRows = true;
-        if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data())) fail();
+        if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data(),
+                      refuseCutShort ? &dataEnd : nullptr))
+            fail();
         if (refuseCutShort) refuseIfCutShort();
         if (image && opaqueAlpha) addOpaqueAlpha(*image);
         return guard.warnings;
@@ -239,18 +246,14 @@ public:
     }
 
 private:
-    // Throws JpegCutShort when the data ended before the image's last row: with the row where
-    // it ended, counted in the full image whatever the scale, when that happened while rows were
-    // being made; without one when it happened while a file of several scans (a progressive
+    // Throws JpegCutShort when the data ended before the image's last row: with the first image
+    // row of the row of blocks being decoded then (whatever the scale), when that happened while
+    // rows were being made; without one when it happened while a file of several scans (a progressive
     // one) was read whole before its first row.
     void refuseIfCutShort() const {
         if (!dataEnd.reached) return;
         int row = -1;
-        if (dataEnd.duringRows) {
-            unsigned long long full = (unsigned long long)dataEnd.rowsMade * info.image_height /
-                                      std::max(1u, unsigned(info.output_height));
-            row = int(std::min<unsigned long long>(full, info.image_height));
-        }
+        if (dataEnd.duringRows) row = int(std::min<long long>(dataEnd.wholeRows, info.image_height));
         throw JpegCutShort(row, int(info.image_height), file ? "JPEG error in " + *file + ": " : std::string());
     }
 

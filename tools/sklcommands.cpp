@@ -463,6 +463,20 @@ PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& 
     return picture;
 }
 
+// Why the picture's data would not decode in the viewer, in the viewer's sentence ("PATH: the
+// picture cannot be decoded (the file is cut short: its data ends before row 812 of 2048)"), or
+// "" when it decodes. A JPEG is decoded at 1/8, which reads every coefficient (so finds where its
+// data ends) while making a sixty-fourth of its pixels, one row at a time.
+std::string pictureDataProblem(const std::string& path, const std::string& bytes, PictureFormat format) {
+    if (format != PictureFormat::Jpeg) return std::string();
+    try {
+        checkJpegDecodes(bytes, largestJpegSide, 1);
+    } catch (const std::exception& error) {
+        return path + ": the picture cannot be decoded (" + error.what() + ")";
+    }
+    return std::string();
+}
+
 int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 1) return usageError(errors, "info takes one panorama file");
     const std::string& path = parsed.positional.front();
@@ -473,7 +487,10 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
         throw BadInput(error.what());
     }
     if (isPictureFile(bytes)) {
-        out << pictureReport(path, panoramaPicture(path, bytes));
+        PanoramaPictureInfo picture = panoramaPicture(path, bytes);
+        out << pictureReport(path, picture);
+        std::string problem = pictureDataProblem(path, bytes, picture.format);
+        if (!problem.empty()) return badInput(errors, problem);
         return SklOk;
     }
     PanoramaReport report = checkPanorama(bytes);
@@ -484,6 +501,7 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
     }
     out << formatReport(path, report);
     if (!report.viewable()) return badInput(errors, path + ": the viewer would not show this panorama");
+    if (const PanoramaProblem* cut = report.cutShortFace()) return badInput(errors, problemLine(path, *cut));
     return SklOk;
 }
 

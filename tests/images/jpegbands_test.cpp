@@ -176,16 +176,18 @@ TEST(JpegBands, AFileCutShortNamesTheRowWhereItsDataReallyEnds) {
         }
         const int real = firstDifferingRow(whole, cut);
         ASSERT_LT(real, height) << "the cut must lose rows";
-        // At every scale the row is counted in the full picture, at most one row of blocks (16
-        // rows of a picture with colour at half resolution) above the first row that differs.
-        // It may be one below it: the full-size decode smooths the colour of a block row's last
-        // pixel row with the row of blocks beneath, whose data is the first to be missing.
+        // At every scale the row is the same, counted in the full picture, at most one row of
+        // blocks (16 rows of a picture with colour at half resolution) above the first row that
+        // differs. It may be one below it: the full-size decode smooths the colour of a block
+        // row's last pixel row with the row of blocks beneath, whose data is the first missing.
+        std::vector<int> rows;
         for (int denominator : {1, 2, 8}) {
             SCOPED_TRACE("at 1/" + std::to_string(denominator));
             const std::string message = bandsRefusal(cut, denominator);
             const std::string start = "JPEG error in " + cut + ": the file is cut short: its data ends before row ";
             ASSERT_EQ(message.substr(0, start.size()), start) << "got \"" << message << "\"";
             const int row = namedRow(message, height);
+            rows.push_back(row);
             EXPECT_LE(row, real + 1) << "expected at most the first differing row " << real << ", got " << message;
             EXPECT_GE(row, real - 16) << "expected within 16 rows of the first differing row " << real << ", got "
                                       << message;
@@ -198,7 +200,10 @@ TEST(JpegBands, AFileCutShortNamesTheRowWhereItsDataReallyEnds) {
             EXPECT_EQ(error.height, height);
             EXPECT_LE(error.row, real + 1);
             EXPECT_GE(error.row, real - 16) << "first differing row " << real;
+            rows.push_back(error.row);
         }
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], rows[0]) << "the row at 1/1, 1/2, 1/8 and in the check without pixels";
     }
     EXPECT_EQ(bandsRefusal(good, 1), "") << "the whole file decodes";
     EXPECT_EQ(checkJpegDecodes(bytes, 16384, 1), 0);
