@@ -299,7 +299,10 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
         try {
             image = decodeImageBytes(readWholeFile(path), path, largestDeclaredSide);
         } catch (const std::exception& error) {
-            throw PanoramaError(path + ": the picture cannot be decoded (" + decoderWords(error.what(), path) + ")", path, -1);
+            const std::string words = decoderWords(error.what(), path);
+            // "is too large to decode (...)", "is not a TIFF file": a sentence about the file.
+            if (words.rfind("is ", 0) == 0) throw PanoramaError(path + " " + words, path, -1);
+            throw PanoramaError(path + ": the picture cannot be decoded (" + words + ")", path, -1);
         }
         if (loading.answer) loading.answer(0.5);
         if (scaleDenominator > 1) image = averagedDown(image, scaleDenominator);
