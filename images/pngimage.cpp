@@ -66,6 +66,20 @@ TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std:
     return image;
 }
 
+bool pngCutShort(const std::string& bytes) {
+    // After the 8-byte signature, chunks of a 4-byte length, a 4-byte type, the data and a 4-byte
+    // checksum, up to IEND.
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const auto byte = [&](size_t i) { return uint64_t(static_cast<unsigned char>(bytes[at + i])); };
+        const uint64_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (bytes.compare(at + 4, 4, "IEND") == 0) return false;
+        if (at + 12 + length > bytes.size()) return true;
+        at += size_t(12 + length);
+    }
+    return at < bytes.size();
+}
+
 std::string encodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels) {
     if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) ||
         pixels.size() != size_t(width) * size_t(height) * size_t(channels))

@@ -19,6 +19,10 @@
 TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std::string& source, int maxSide,
                               bool bottomRowFirst);
 
+// The PNG file in `bytes` ends inside one of its chunks (its compressed pixels, say): the file is
+// cut short. Reads only the chunks' lengths, not their data.
+bool pngCutShort(const std::string& bytes);
+
 // The PNG file's bytes for width x height pixels of `channels` bytes each (3 RGB, 4 RGBA), rows
 // top first. Throws std::invalid_argument when the buffer does not hold that many pixels and
 // std::runtime_error with libpng's message when encoding fails.

@@ -160,6 +160,14 @@ TiffFacts readFacts(MemoryFile& file, Open open) {
     facts.width = width;
     facts.height = height;
     facts.bitsPerSample = bits;
+    if (file.bytes) {
+        const uint64_t size = file.bytes->size();
+        const uint32_t striles = TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+        for (uint32_t i = 0; i < striles && !facts.cutShort; ++i) {
+            const uint64_t offset = TIFFGetStrileOffset(tiff.get(), i), count = TIFFGetStrileByteCount(tiff.get(), i);
+            facts.cutShort = offset > size || count > size - offset;
+        }
+    }
     return facts;
 }
 

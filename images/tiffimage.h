@@ -17,6 +17,9 @@ struct TiffFacts {
     long long width = 0, height = 0;
     int bitsPerSample = 0;
     std::string xmpPacket;  // the XMP tag (700) as stored, "" when absent
+    // A strip or tile of the first image lies (partly) past the end of the bytes read: the file
+    // is cut short. Known for bytes in memory only (false for readTiffFileFacts).
+    bool cutShort = false;
 };
 
 // The facts of the TIFF file held in `bytes`, or of the file `path` (read through its directory

@@ -16,6 +16,7 @@
 #include "images/jpegdecoder.h"
 #include "images/panoramapicture.h"
 #include "images/pngimage.h"
+#include "images/tiffimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
 #include "tools/cubelayouts.h"
@@ -466,8 +467,18 @@ PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& 
 // Why the picture's data would not decode in the viewer, in the viewer's sentence ("PATH: the
 // picture cannot be decoded (the file is cut short: its data ends before row 812 of 2048)"), or
 // "" when it decodes. A JPEG is decoded at 1/8, which reads every coefficient (so finds where its
-// data ends) while making a sixty-fourth of its pixels, one row at a time.
+// data ends) while making a sixty-fourth of its pixels, one row at a time; a PNG's chunks and a
+// TIFF's strips or tiles are checked to lie inside the file, without decoding them.
 std::string pictureDataProblem(const std::string& path, const std::string& bytes, PictureFormat format) {
+    const std::string cutShort = path + ": the picture cannot be decoded (the file is cut short)";
+    if (format == PictureFormat::Png) return pngCutShort(bytes) ? cutShort : std::string();
+    if (format == PictureFormat::Tiff) {
+        try {
+            return readTiffFacts(bytes).cutShort ? cutShort : std::string();
+        } catch (const std::exception& error) {
+            return path + ": the picture cannot be decoded (" + error.what() + ")";
+        }
+    }
     if (format != PictureFormat::Jpeg) return std::string();
     try {
         checkJpegDecodes(bytes, largestJpegSide, 1);

@@ -101,44 +101,10 @@ TEST(ImageBytes, OtherFormatsAreRefusedByName) {
     }
 }
 
-// An uncompressed TIFF of `width` x `height` RGB pixels whose directory comes first, before its
-// one strip (as cameras and image editors write them), so that a file cut short keeps it.
-std::string directoryFirstTiff(const std::vector<uint8_t>& pixels, int width, int height) {
-    std::string bytes("II*\0", 4);
-    auto put16 = [&](uint16_t value) { bytes.append(reinterpret_cast<const char*>(&value), 2); };
-    auto put32 = [&](uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
-    const uint16_t entries = 9;
-    const uint32_t directoryAt = 8, bitsAt = directoryAt + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
-    put32(directoryAt);
-    put16(entries);
-    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-        put16(tag);
-        put16(type);
-        put32(count);
-        put32(value);
-    };
-    const uint16_t shortType = 3, longType = 4;
-    entry(256, longType, 1, uint32_t(width));
-    entry(257, longType, 1, uint32_t(height));
-    entry(258, shortType, 3, bitsAt);  // 8 bits a sample, the three values stored below
-    entry(259, shortType, 1, 1);       // no compression
-    entry(262, shortType, 1, 2);       // RGB
-    entry(273, longType, 1, stripAt);
-    entry(277, shortType, 1, 3);
-    entry(278, longType, 1, uint32_t(height));
-    entry(279, longType, 1, uint32_t(pixels.size()));
-    put32(0);
-    put16(8);
-    put16(8);
-    put16(8);
-    bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-    return bytes;
-}
-
 TEST(ImageBytes, ABrokenPngOrTiffIsOneSentenceWithoutTheLibrarysWords) {
     std::vector<uint8_t> pixels = picture();
     const std::string png = encodePng(pixels, width, height, 3);
-    const std::string tiff = directoryFirstTiff(pixels, width, height);
+    const std::string tiff = testsupport::directoryFirstTiff(pixels, width, height);
     ASSERT_EQ(decodeImageBytes(tiff, "whole.tif", 1000).pixels, pixels) << "the hand-made TIFF decodes";
     std::string damagedPng = png;
     damagedPng[png.find("IDAT") + 20] ^= 0x55;  // inside the compressed pixels

@@ -163,6 +163,44 @@ TEST(SklPictures, InfoSaysAPictureCutShortInTheViewersSentence) {
     EXPECT_EQ(whole.errors, "");
 }
 
+TEST(SklPictures, InfoSaysAPngOrTiffCutShortAsTheViewerDoes) {
+    const std::string directory = testsupport::makeTempDir() + "/";
+    const int width = 128, height = 64;
+    std::vector<uint8_t> pixels = quadrantPicture(width, height, -180, 180, 90, -90);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(pixels[i] / 2 + (i * 7919 % 97));
+    const std::string png = encodePng(pixels, width, height, 3);
+    const std::string tiff = testsupport::directoryFirstTiff(pixels, width, height);
+    struct Case {
+        const char* name;
+        std::string file, bytes;
+        int status;
+    } cases[] = {
+        {"a PNG cut in its pixels", "sphere.png", png.substr(0, png.size() * 6 / 10), 1},
+        {"a TIFF cut in its strip", "sphere.tif", tiff.substr(0, tiff.size() * 6 / 10), 1},
+        {"a whole PNG", "whole.png", png, 0},
+        {"a whole TIFF", "whole.tif", tiff, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory + c.file;
+        writeFile(path, c.bytes);
+        ToolRun info = skl({"info", path});
+        EXPECT_EQ(info.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(info.errors, "");
+            continue;
+        }
+        const std::string sentence = "skl: " + path + ": the picture cannot be decoded (the file is cut short)\n";
+        EXPECT_EQ(info.errors, sentence);
+        ToolRun render = shell("'" + sklProgram() + "' render '" + path + "' -o '" + directory + "view.png' --size 64x32");
+        EXPECT_EQ(render.status, 1);
+        // A warning of the probe may come first (exiv2 cannot read a PNG cut short either).
+        ASSERT_GE(render.out.size(), sentence.size()) << render.out;
+        EXPECT_EQ(render.out.substr(render.out.size() - sentence.size()), sentence)
+            << "the viewer's load says the same, got " << render.out;
+    }
+}
+
 TEST(SklPictures, AnInconsistentCroppedAreaIsAWarningAndTheWholeSphere) {
     std::string directory = testsupport::makeTempDir() + "/";
     std::string packet = testsupport::photoSphereXmp({{"ProjectionType", "equirectangular"},
