@@ -21,30 +21,38 @@ struct JpegSource {
     const std::string* bytes = nullptr;
 };
 
-// Where the image's data really ended, noted from libjpeg's warnings as they are raised: the
-// source asked for bytes past the end of the file, or the scan data met an end-of-image marker.
-// libjpeg pads what follows (grey blocks); the rows made before that moment are the file's own.
+// Where the image's data really ended, noted from libjpeg's warnings as they are raised. The
+// source running dry (the file's end) makes libjpeg act as if an end-of-image marker came there;
+// the entropy decoder warns when it meets that marker (or a real one) while it still needs bits,
+// and pads what follows (grey blocks). The rows of blocks above the one it was decoding then are
+// the file's own. A file that lacks only its final marker runs dry without missing a bit.
 struct DataEnd {
     void (*passOn)(j_common_ptr, int) = nullptr;  // the guard's own handler, which counts the warning
     bool makingRows = false;  // set once the decompression has started and rows are being read
-    bool reached = false;
-    bool duringRows = false;  // reached while rows were being made, so `wholeRows` says where
-    // The image rows whose blocks all lie above the row of blocks being decoded when it was
-    // reached: the same at every scale, as the entropy decoding is.
+    bool bitsMissing = false;  // the entropy decoder needed data past the end
+    bool duringRows = false;   // ... while rows were being made, so `wholeRows` says where
+    // The image rows whose blocks all lie above the row of blocks being decoded then: the same at
+    // every scale, as the entropy decoding is.
     long long wholeRows = 0;
+    bool ranDry = false;            // the source was asked for bytes past the file's end
+    bool ranDryDuringRows = false;  // ... while rows were being made
 };
 
 constexpr int endOfImageMarker = 0xD9;
 
 void noteDataEnd(j_common_ptr common, int level) {
     auto* end = static_cast<DataEnd*>(common->client_data);
-    if (level < 0 && !end->reached && common->is_decompressor) {
+    if (level < 0 && common->is_decompressor) {
         auto* info = reinterpret_cast<j_decompress_ptr>(common);
         const int code = common->err->msg_code;
-        if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && info->unread_marker == endOfImageMarker)) {
-            end->reached = true;
+        if (code == JWRN_HIT_MARKER && info->unread_marker == endOfImageMarker && !end->bitsMissing) {
+            end->bitsMissing = true;
             end->duringRows = end->makingRows;
             end->wholeRows = (long long)info->input_iMCU_row * info->max_v_samp_factor * DCTSIZE;
+        }
+        if (code == JWRN_JPEG_EOF && !end->ranDry) {
+            end->ranDry = true;
+            end->ranDryDuringRows = end->makingRows;
         }
     }
     end->passOn(common, level);
@@ -101,14 +109,14 @@ bool startDecompress(jpeg_decompress_struct* info, JpegGuard* guard) {
 // Reads every row into `image` (3 bytes a pixel, or 4 when libjpeg adds alpha), or only
 // through `scratchRow` when `image` is null. `scratchRow` holds one row of libjpeg's output; it
 // is null when rows go straight into the image.
-// With `stopAt` set, stops (unfinished) once the data has ended: what follows is padding.
+// With `stopAt` set, stops (unfinished) once data is missing: what follows is padding.
 bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow,
               const DataEnd* stopAt) {
     if (setjmp(guard->jump)) return false;
     size_t width = info->output_width;
     bool cmyk = info->out_color_space == JCS_CMYK;
     while (info->output_scanline < info->output_height) {
-        if (stopAt && stopAt->reached) return true;
+        if (stopAt && stopAt->bitsMissing) return true;
         int y = int(info->output_scanline);
         JSAMPROW row = scratchRow ? scratchRow : image->row(y);
         // A source that runs dry is padded by libjpeg, so no row is ever missing here.
@@ -251,9 +259,14 @@ private:
     // rows were being made; without one when it happened while a file of several scans (a progressive
     // one) was read whole before its first row.
     void refuseIfCutShort() const {
-        if (!dataEnd.reached) return;
         int row = -1;
-        if (dataEnd.duringRows) row = int(std::min<long long>(dataEnd.wholeRows, info.image_height));
+        if (dataEnd.bitsMissing) {
+            if (dataEnd.duringRows) row = int(std::min<long long>(dataEnd.wholeRows, info.image_height));
+        } else if (!dataEnd.ranDry || dataEnd.ranDryDuringRows) {
+            // Whole, or a single scan whose data is all there and only its final marker is missing.
+            return;
+        }
+        // Else a file of several scans that ran dry between two of them: later scans are missing.
         throw JpegCutShort(row, int(info.image_height), file ? "JPEG error in " + *file + ": " : std::string());
     }
 

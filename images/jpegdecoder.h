@@ -22,7 +22,8 @@ struct JpegFacts {
 // marker met before the last row's data. what() is "the file is cut short: its data ends before
 // row N of M" (after "JPEG error in PATH: " for a file), the rows counted in the full image at
 // whatever scale it was decoded: the rows above N are the file's own. A progressive file (of
-// several scans, all read before its first row is made) says "the file is cut short" alone.
+// several scans, all read before its first row is made) says "the file is cut short" alone. A
+// single-scan file that lacks only its final marker holds all its data and is not refused.
 class JpegCutShort : public std::runtime_error {
 public:
     JpegCutShort(int row, int height, const std::string& prefix);

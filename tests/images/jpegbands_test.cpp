@@ -207,6 +207,15 @@ TEST(JpegBands, AFileCutShortNamesTheRowWhereItsDataReallyEnds) {
     }
     EXPECT_EQ(bandsRefusal(good, 1), "") << "the whole file decodes";
     EXPECT_EQ(checkJpegDecodes(bytes, 16384, 1), 0);
+    // A file that lacks only its end-of-image marker holds all its data: it decodes, every row
+    // as the whole file's.
+    const std::string unmarked = directory + "unmarked.jpg";
+    {
+        std::ofstream(unmarked, std::ios::binary) << bytes.substr(0, bytes.size() - 2);
+    }
+    EXPECT_EQ(bandsRefusal(unmarked, 1), "") << "only the final marker is missing";
+    EXPECT_EQ(firstDifferingRow(whole, unmarked), height);
+    EXPECT_NO_THROW(checkJpegDecodes(bytes.substr(0, bytes.size() - 2), 16384, 1));
 }
 
 TEST(JpegBands, AProgressiveFileCutShortIsRefusedWithoutARow) {
