@@ -15,6 +15,9 @@ Figures (each a ratio measured side by side in one run; goals in brackets):
   idle   CPU of the viewer at rest over 10 s, skipping frames and drawing every tick [< 1 %]
   thumbnail  `skl thumbnail -s 256` of six 2048-pixel faces, in seconds [<= 0.15 s], and its
          time / `skl render` of the same view at the same size (256x256, fov 90)   [<= 0.20]
+  bigthumbnail  `skl thumbnail -s 256` of a 16384 x 8192 JPEG picture / of a 4096 x 2048 one,
+         run alternately                                                       [<= 3.00]
+         and the peak resident memory of the 16384 one                         [< 200 MiB]
   memory peak resident memory with 2048-pixel faces / the minimal program     [<= 1.15]
   picture  opening a 360° picture (4096 x 2048 and 11904 x 5952 JPEGs) to its first frame at
          full resolution / decoding the whole JPEG on one thread + one glTexImage2D   [<= 1.00]
@@ -43,6 +46,9 @@ EXIT_HOOK = "SKYLUMEN_EXIT_AFTER_FIRST_PANORAMA_FRAME"
 # The widths of the 360° pictures opened (each twice as wide as high): a phone's and a current
 # 360° camera's (about 71 megapixels).
 PICTURE_WIDTHS = (4096, 11904)
+# The widths of the pictures whose 256-pixel thumbnails are compared (the second made from the
+# first by vips, each pixel four times across and down).
+THUMBNAIL_PICTURE_WIDTHS = (4096, 16384)
 # The minimum time of every in-process benchmark, as the benchmarks' names carry it.
 MIN_TIME = "min_time:1.000"
 results = []
@@ -145,12 +151,23 @@ def run_seconds(command, runs):
     return times
 
 
+def run_with_peak(command):
+    """The wall time and the peak resident memory (MiB) of one run of a command, which must succeed."""
+    started = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.monotonic() - started
+    if status != 0:
+        raise RuntimeError("%s failed with status %d" % (" ".join(command), status))
+    return seconds, usage.ru_maxrss / 1024.0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--runs", type=int, default=10, help="whole-process runs of each program")
     parser.add_argument("--repetitions", type=int, default=6, help="repetitions of each in-process benchmark")
-    parser.add_argument("--only", default="open,picture,start,frame,idle,memory,thumbnail,filter")
+    parser.add_argument("--only", default="open,picture,start,frame,idle,memory,thumbnail,bigthumbnail,filter")
     arguments = parser.parse_args()
     began = time.monotonic()
     build = os.path.abspath(arguments.build_dir)
@@ -296,6 +313,35 @@ def main():
         results.append(line)
         report("thumbnail vs render", thumbnail * 1000, render * 1000, "ms", 0.20,
                ratio_spread(relative_spread(thumbnails), relative_spread(renders)))
+    if "bigthumbnail" in only:
+        skl = os.path.join(build, "skl")
+        small, large = (os.path.join(data, "thumbnail-picture-%d.jpg" % width) for width in THUMBNAIL_PICTURE_WIDTHS)
+        if not os.path.exists(small):
+            subprocess.run([os.path.join(build, "bench", "bench_make_panorama"), small, str(THUMBNAIL_PICTURE_WIDTHS[0])],
+                           check=True)
+        if not os.path.exists(large):
+            factor = str(THUMBNAIL_PICTURE_WIDTHS[1] // THUMBNAIL_PICTURE_WIDTHS[0])
+            subprocess.run(["vips", "zoom", small, large + "[Q=90]", factor, factor], check=True)
+        folder = tempfile.mkdtemp(prefix="skylumen-bench-")
+        try:
+            times = {small: [], large: []}
+            peaks = []
+            for _ in range(max(5, arguments.runs)):
+                for picture in (small, large):
+                    seconds, peak = run_with_peak(
+                        [skl, "thumbnail", "-s", "256", picture, os.path.join(folder, "thumbnail.png")])
+                    times[picture].append(seconds)
+                    if picture == large:
+                        peaks.append(peak)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        report("thumbnail 16384 / 4096", statistics.median(times[large]) * 1000, statistics.median(times[small]) * 1000,
+               "ms", 3.00, ratio_spread(relative_spread(times[large]), relative_spread(times[small])))
+        peak = max(peaks)
+        line = "%-22s %.1f MiB peak resident for the 16384 x 8192 picture (goal < 200 MiB: %s)" % (
+            "thumbnail 16384 memory", peak, "met" if peak < 200 else "MISSED")
+        print(line, flush=True)
+        results.append(line)
     print("%-22s %.0f s, the panoramas' making included" % ("bench time", time.monotonic() - began), flush=True)
     return 0
 

@@ -133,6 +133,15 @@ int pictureScaleDenominator(long long width, long long height, int largestSide, 
     return 0;
 }
 
+int pictureDetailDenominator(long long fullWidth, long long fullHeight, double pixelsPerDegree) {
+    if (!(pixelsPerDegree > 0)) return 1;
+    for (int denominator : {8, 4, 2}) {
+        double across = double(fullWidth) / denominator / 360.0, down = double(fullHeight) / denominator / 180.0;
+        if (std::min(across, down) >= pixelsPerDegree) return denominator;
+    }
+    return 1;
+}
+
 PicturePanorama::~PicturePanorama() { clear(); }
 
 void PicturePanorama::makeTiles(int largestSide) {
@@ -251,6 +260,9 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
         throw PanoramaError(path + ": the picture of " + sizeText(fileWidth, fileHeight) +
                                 " does not fit the textures of this display even at 1/8 of its size",
                             path, -1);
+    // A drawing that needs less detail than the picture holds decodes less of it.
+    scaleDenominator = std::max(scaleDenominator,
+                                pictureDetailDenominator(coverage.fullWidth, coverage.fullHeight, loading.pixelsPerDegree));
     const bool jpeg = info.format == PictureFormat::Jpeg;
     width = (fileWidth + scaleDenominator - 1) / scaleDenominator;
     height = (fileHeight + scaleDenominator - 1) / scaleDenominator;
@@ -287,7 +299,10 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
         try {
             image = decodeImageBytes(readWholeFile(path), path, largestDeclaredSide);
         } catch (const std::exception& error) {
-            throw PanoramaError(path + ": the picture cannot be decoded (" + decoderWords(error.what(), path) + ")", path, -1);
+            const std::string words = decoderWords(error.what(), path);
+            // "is too large to decode (...)", "is not a TIFF file": a sentence about the file.
+            if (words.rfind("is ", 0) == 0) throw PanoramaError(path + " " + words, path, -1);
+            throw PanoramaError(path + ": the picture cannot be decoded (" + words + ")", path, -1);
         }
         if (loading.answer) loading.answer(0.5);
         if (scaleDenominator > 1) image = averagedDown(image, scaleDenominator);

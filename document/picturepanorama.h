@@ -25,6 +25,11 @@ unsigned long long pictureTextureBytes(long long width, long long height, bool m
 int pictureScaleDenominator(long long width, long long height, int largestSide, unsigned long long budget,
                             bool mipmapped);
 
+// The reduced scale 1/d (d = 1, 2, 4 or 8) that still holds `pixelsPerDegree` pixels a degree
+// across and down of a picture whose full panorama (the whole circle) is fullWidth x fullHeight
+// pixels: the largest d that does, 1 when none does or `pixelsPerDegree` is 0.
+int pictureDetailDenominator(long long fullWidth, long long fullHeight, double pixelsPerDegree);
+
 class PicturePanorama {
 public:
     // One texture of the picture: the columns [firstColumn, firstColumn + columns) of the shown
@@ -59,6 +64,10 @@ public:
         std::function<void(std::unique_ptr<PicturePanorama> coarse)> showCoarse;
         // Pictures above this many pixels show a coarse view first.
         long long coarseAbovePixels = 20000000;
+        // The pixels a degree the drawing needs (0: all the display takes): a picture holding
+        // more is decoded at the largest reduced scale that still holds them
+        // (pictureDetailDenominator), which a drawing of one view of known size sets.
+        double pixelsPerDegree = 0;
     };
 
     // Decodes the picture `path` (probed as `info`) and uploads it, on the OpenGL thread. A

@@ -72,6 +72,11 @@ public:
     // Pictures above this many pixels show a coarse view first (about 20 megapixels; tests
     // lower it).
     long long pictureCoarseAbovePixels = 20000000;
+    // The pixels a degree a drawing of the picture with this start view needs; a picture that
+    // holds more is decoded at the largest reduced scale that still holds them. Unset (the
+    // viewer, whose view zooms), the picture is shown at all the display takes. A drawing of
+    // one view of known size (skl render, skl thumbnail) sets it.
+    std::function<double(const PictureStartView& startView)> pictureDetail;
 
     std::vector<std::pair<std::wstring, int>> faces;
     double fade = 0.0;

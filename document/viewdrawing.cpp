@@ -1,6 +1,7 @@
 // Drawing the scene root's panorama into the bound framebuffer at one view.
 #include "document/viewdrawing.h"
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +21,14 @@ TCADVec3 viewDirectionFor(double yaw, double pitch) {
     double horizontal = std::cos(pitch * degree);
     return TCADVec3(std::sin(yaw * degree) * horizontal, std::cos(yaw * degree) * horizontal,
                     std::sin(pitch * degree));
+}
+
+double pixelsPerDegreeNeeded(int height, double fov) {
+    const double clamped = std::max(1.0, std::min(179.0, fov));
+    // The view's focal length in pixels, so its pixels a radian at its middle.
+    const double pixelsPerRadian = height / 2.0 / std::tan(clamped * degree / 2.0);
+    // The faces' LOD bias of -1 reads one mip level finer than the footprint: twice as many.
+    return 2.0 * pixelsPerRadian * degree;
 }
 
 TDecodedImage drawPanoramaView(const ViewRequest& request) {

@@ -25,3 +25,8 @@ TCADVec3 viewDirectionFor(double yaw, double pitch);
 // final picture has them). For measurements that draw several views of one loaded panorama. Throws
 // std::runtime_error when OpenGL reports an error.
 TDecodedImage drawPanoramaView(const ViewRequest& request);
+
+// The pixels a degree a 360° picture must hold for a view `height` pixels high with a vertical
+// field of view of `fov` degrees to be drawn as from the whole picture: twice the view's own at
+// its middle, as the textures are read one mip level finer than their pixels' footprint.
+double pixelsPerDegreeNeeded(int height, double fov);

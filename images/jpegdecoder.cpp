@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
+#include <jerror.h>
 #include "images/jpegguard.h"
 
 namespace {
@@ -19,6 +20,43 @@ struct JpegSource {
     std::FILE* file = nullptr;
     const std::string* bytes = nullptr;
 };
+
+// Where the image's data really ended, noted from libjpeg's warnings as they are raised. The
+// source running dry (the file's end) makes libjpeg act as if an end-of-image marker came there;
+// the entropy decoder warns when it meets that marker (or a real one) while it still needs bits,
+// and pads what follows (grey blocks). The rows of blocks above the one it was decoding then are
+// the file's own. A file that lacks only its final marker runs dry without missing a bit.
+struct DataEnd {
+    void (*passOn)(j_common_ptr, int) = nullptr;  // the guard's own handler, which counts the warning
+    bool makingRows = false;  // set once the decompression has started and rows are being read
+    bool bitsMissing = false;  // the entropy decoder needed data past the end
+    bool duringRows = false;   // ... while rows were being made, so `wholeRows` says where
+    // The image rows whose blocks all lie above the row of blocks being decoded then: the same at
+    // every scale, as the entropy decoding is.
+    long long wholeRows = 0;
+    bool ranDry = false;            // the source was asked for bytes past the file's end
+    bool ranDryDuringRows = false;  // ... while rows were being made
+};
+
+constexpr int endOfImageMarker = 0xD9;
+
+void noteDataEnd(j_common_ptr common, int level) {
+    auto* end = static_cast<DataEnd*>(common->client_data);
+    if (level < 0 && common->is_decompressor) {
+        auto* info = reinterpret_cast<j_decompress_ptr>(common);
+        const int code = common->err->msg_code;
+        if (code == JWRN_HIT_MARKER && info->unread_marker == endOfImageMarker && !end->bitsMissing) {
+            end->bitsMissing = true;
+            end->duringRows = end->makingRows;
+            end->wholeRows = (long long)info->input_iMCU_row * info->max_v_samp_factor * DCTSIZE;
+        }
+        if (code == JWRN_JPEG_EOF && !end->ranDry) {
+            end->ranDry = true;
+            end->ranDryDuringRows = end->makingRows;
+        }
+    }
+    end->passOn(common, level);
+}
 
 // Converts one row of libjpeg's CMYK output to RGB. Files with an Adobe marker store CMYK
 // inverted (255 means no ink).
@@ -71,11 +109,14 @@ bool startDecompress(jpeg_decompress_struct* info, JpegGuard* guard) {
 // Reads every row into `image` (3 bytes a pixel, or 4 when libjpeg adds alpha), or only
 // through `scratchRow` when `image` is null. `scratchRow` holds one row of libjpeg's output; it
 // is null when rows go straight into the image.
-bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow) {
+// With `stopAt` set, stops (unfinished) once data is missing: what follows is padding.
+bool readRows(jpeg_decompress_struct* info, JpegGuard* guard, TDecodedImage* image, unsigned char* scratchRow,
+              const DataEnd* stopAt) {
     if (setjmp(guard->jump)) return false;
     size_t width = info->output_width;
     bool cmyk = info->out_color_space == JCS_CMYK;
     while (info->output_scanline < info->output_height) {
+        if (stopAt && stopAt->bitsMissing) return true;
         int y = int(info->output_scanline);
         JSAMPROW row = scratchRow ? scratchRow : image->row(y);
         // A source that runs dry is padded by libjpeg, so no row is ever missing here.
@@ -120,6 +161,9 @@ public:
     // own words for the caller to place.
     Decoder(const JpegSource& source, const std::string* file) : source(source), file(file) {
         info.err = initJpegGuard(&guard);
+        dataEnd.passOn = guard.base.emit_message;
+        guard.base.emit_message = noteDataEnd;
+        info.client_data = &dataEnd;
     }
     ~Decoder() {
         jpeg_destroy_decompress(&info);
@@ -145,8 +189,9 @@ public:
     // `image` is null; with `rows` false it stops after starting the decompression. Returns the
     // warning count. Call after readHeader.
     // With `opaqueAlpha` the image gets RGBA rows with alpha 255 (see decodeJpegFile).
+    // With `refuseCutShort` an image whose data ends before its last row throws JpegCutShort.
     int decode(int maxSide, int reservedBytesPerPixel, TDecodedImage* image, int atLeast = 0, bool rows = true,
-               bool opaqueAlpha = false) {
+               bool opaqueAlpha = false, bool refuseCutShort = false) {
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
@@ -156,6 +201,7 @@ public:
         if (rgbaFromDecoder) info.out_color_space = JCS_EXT_RGBA;
         if (!startDecompress(&info, &guard)) fail();
         if (!rows) return guard.warnings;
+        if (refuseCutShort) refuseIfCutShort();
         bool cmyk = info.out_color_space == JCS_CMYK;
         if (image) {
             image->width = int(info.output_width);
@@ -166,7 +212,11 @@ public:
         }
         std::vector<unsigned char> scratch;
         if (cmyk || !image) scratch.resize(size_t(info.output_width) * size_t(info.out_color_components));
-        if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data())) fail();
+        dataEnd.makingRows = true;
+        if (!readRows(&info, &guard, image, scratch.empty() ? nullptr : scratch.data(),
+                      refuseCutShort ? &dataEnd : nullptr))
+            fail();
+        if (refuseCutShort) refuseIfCutShort();
         if (image && opaqueAlpha) addOpaqueAlpha(*image);
         return guard.warnings;
     }
@@ -178,6 +228,9 @@ public:
         info.scale_num = 1;
         info.scale_denom = unsigned(denominator);
         if (!startDecompress(&info, &guard)) fail();
+        // A file of several scans is read whole while starting: cut short, it is refused here.
+        refuseIfCutShort();
+        dataEnd.makingRows = true;
         const int width = int(info.output_width), height = int(info.output_height);
         unsigned char* pixels = start(width, height);
         std::vector<unsigned char> scratch;
@@ -193,11 +246,7 @@ public:
             int done = 0;
             if (!readRowBand(&info, &guard, rows.data(), count, scratch.empty() ? nullptr : scratch.data(), &done))
                 fail();
-            if (guard.endedEarly) {
-                std::string words = "the file is cut short: its data ends before row " +
-                                    std::to_string(finished + done) + " of " + std::to_string(height);
-                throw std::runtime_error(file ? "JPEG error in " + *file + ": " + words : words);
-            }
+            refuseIfCutShort();
             if (done == 0) break;
             finished += done;
             rowsDone(finished);
@@ -205,6 +254,22 @@ public:
     }
 
 private:
+    // Throws JpegCutShort when the data ended before the image's last row: with the first image
+    // row of the row of blocks being decoded then (whatever the scale), when that happened while
+    // rows were being made; without one when it happened while a file of several scans (a progressive
+    // one) was read whole before its first row.
+    void refuseIfCutShort() const {
+        int row = -1;
+        if (dataEnd.bitsMissing) {
+            if (dataEnd.duringRows) row = int(std::min<long long>(dataEnd.wholeRows, info.image_height));
+        } else if (!dataEnd.ranDry || dataEnd.ranDryDuringRows) {
+            // Whole, or a single scan whose data is all there and only its final marker is missing.
+            return;
+        }
+        // Else a file of several scans that ran dry between two of them: later scans are missing.
+        throw JpegCutShort(row, int(info.image_height), file ? "JPEG error in " + *file + ": " : std::string());
+    }
+
     [[noreturn]] void fail() const {
         if (file) throw std::runtime_error("JPEG error in " + *file + ": " + guard.message);
         throw std::runtime_error(guard.message);
@@ -224,6 +289,7 @@ private:
     const std::string* file;
     jpeg_decompress_struct info{};
     JpegGuard guard{};
+    DataEnd dataEnd;
 };
 
 JpegSource memorySource(const std::string& bytes) {
@@ -233,6 +299,19 @@ JpegSource memorySource(const std::string& bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string cutShortWords(int row, int height) {
+    if (row < 0) return "the file is cut short";
+    if (row == 0) return "the file is cut short: its data ends within its first rows";
+    return "the file is cut short: its data ends before row " + std::to_string(row) + " of " + std::to_string(height);
+}
+
+}  // namespace
+
+JpegCutShort::JpegCutShort(int row, int height, const std::string& prefix)
+    : std::runtime_error(prefix + cutShortWords(row, height)), row(row), height(height) {}
 
 TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
     TDecodedImage image;
@@ -291,7 +370,7 @@ TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast
 int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast) {
     Decoder decoder(memorySource(bytes), nullptr);
     decoder.readHeader();
-    return decoder.decode(maxSide, 0, nullptr, atLeast);
+    return decoder.decode(maxSide, 0, nullptr, atLeast, true, false, true);
 }
 
 JpegFacts readJpegFacts(const std::string& bytes) {

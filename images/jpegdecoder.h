@@ -6,6 +6,7 @@
 // converted to RGB; recoverable corrupt-data warnings do not stop a decode and print nothing.
 #pragma once
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include "images/decodedimage.h"
 
@@ -15,6 +16,19 @@ struct JpegFacts {
     int height = 0;
     std::string colourSpace;  // "grey", "YCbCr", "RGB", "CMYK", "YCCK" or "unknown"
     bool progressive = false;
+};
+
+// A JPEG image whose data ends before its last row: the file cut short, or an end-of-image
+// marker met before the last row's data. what() is "the file is cut short: its data ends before
+// row N of M" (after "JPEG error in PATH: " for a file), the rows counted in the full image at
+// whatever scale it was decoded: the rows above N are the file's own. A progressive file (of
+// several scans, all read before its first row is made) says "the file is cut short" alone. A
+// single-scan file that lacks only its final marker holds all its data and is not refused.
+class JpegCutShort : public std::runtime_error {
+public:
+    JpegCutShort(int row, int height, const std::string& prefix);
+    const int row;     // -1 when not known (a file of several scans)
+    const int height;  // the image's declared height
 };
 
 // Decodes the JPEG file `path` into 8-bit RGB rows, top row first. `reservedBytesPerPixel` 4
@@ -37,10 +51,9 @@ void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPi
 // `start` gets the output size before any row and returns where the rows go (row y at
 // y * width * 3, tightly packed RGB; it may throw to refuse the size); `rowsDone` is called with
 // the number of rows finished after every band and may throw to stop the decode. A file whose
-// data ends before its last row is refused ("JPEG error in PATH: the file is cut short: its data
-// ends before row N of M"), unlike decodeJpegFile, which pads it: a picture shown on its own must
-// not end in grey. Throws as decodeJpegFile otherwise, with the declared size checked against
-// `maxSide`.
+// data ends before its last row (cut short, or an early end-of-image marker) throws JpegCutShort,
+// unlike decodeJpegFile, which pads it: a picture shown on its own must not end in grey. Throws
+// as decodeJpegFile otherwise, with the declared size checked against `maxSide`.
 void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int maxSide,
                            const std::function<unsigned char*(int width, int height)>& start,
                            const std::function<void(int rowsDone)>& rowsDone);
@@ -55,8 +68,9 @@ void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int ma
 TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast = 0);
 
 // Decodes every row of the JPEG image in `bytes` without keeping the pixels (one row of memory)
-// and returns the number of recoverable corrupt-data warnings. Throws as decodeJpegBytes;
-// `atLeast` picks the scale as there (1: the smallest, which still reads every coefficient).
+// and returns the number of recoverable corrupt-data warnings. Throws as decodeJpegBytes, and
+// JpegCutShort when its data ends before its last row; `atLeast` picks the scale as there (1:
+// the smallest, which still reads every coefficient and so finds where the data ends).
 int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast = 0);
 
 // Reads the header of the JPEG image in `bytes` and starts decompression at the smallest scale

@@ -14,15 +14,38 @@ struct PngReader {
     ~PngReader() { png_image_free(&image); }
 };
 
+bool mentions(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+// What libpng's message says about the file, in the program's words and without libpng's names
+// of its functions and chunks: "SOURCE: the file is cut short", "SOURCE: is too large to decode
+// (W x H pixels)" or "SOURCE: its data is damaged: ...".
+std::runtime_error pngFailure(const png_image& image, const std::string& source) {
+    const std::string message = image.message;
+    if (mentions(message, "beyond end") || mentions(message, "Not enough") || mentions(message, "Truncated") ||
+        mentions(message, "unexpected end") || mentions(message, "too short"))
+        return std::runtime_error(source + ": the file is cut short");
+    if (mentions(message, "too large") || mentions(message, "memory") || mentions(message, "exceeds"))
+        return std::runtime_error(source + ": is too large to decode (" + std::to_string(image.width) + " x " +
+                                  std::to_string(image.height) + " pixels)");
+    if (mentions(message, "CRC")) return std::runtime_error(source + ": its data is damaged: a checksum does not match");
+    if (mentions(message, "signature")) return std::runtime_error(source + ": is not a PNG file");
+    if (mentions(message, "IDAT") || mentions(message, "filter") || mentions(message, "distance") ||
+        mentions(message, "code") || mentions(message, "header check") || mentions(message, "zlib"))
+        return std::runtime_error(source + ": its data is damaged: its compressed pixels do not unpack");
+    return std::runtime_error(source + ": its data is damaged: it breaks the PNG format");
+}
+
 }  // namespace
 
 TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std::string& source, int maxSide,
                               bool bottomRowFirst) {
     PngReader reader;
-    if (!png_image_begin_read_from_memory(&reader.image, data, size)) {
-        throw std::runtime_error("PNG error in " + source + ": " + reader.image.message);
-    }
+    if (!png_image_begin_read_from_memory(&reader.image, data, size)) throw pngFailure(reader.image, source);
     checkImageSize(reader.image.width, reader.image.height, maxSide, source);
+    // libpng reads into at most 4 GiB of rows; refused here, before the pixels are set aside.
+    if (4ULL * reader.image.width * reader.image.height > 0xFFFFFFFFULL)
+        throw std::runtime_error(source + ": is too large to decode (" + std::to_string(reader.image.width) + " x " +
+                                 std::to_string(reader.image.height) + " pixels)");
 
     TDecodedImage image;
     image.width = int(reader.image.width);
@@ -38,10 +61,23 @@ TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std:
     // A negative stride makes libpng store the top row last.
     png_int_32 stride = png_int_32(PNG_IMAGE_ROW_STRIDE(reader.image));
     if (bottomRowFirst) stride = -stride;
-    if (!png_image_finish_read(&reader.image, nullptr, image.pixels.data(), stride, nullptr)) {
-        throw std::runtime_error("PNG error in " + source + ": " + reader.image.message);
-    }
+    if (!png_image_finish_read(&reader.image, nullptr, image.pixels.data(), stride, nullptr))
+        throw pngFailure(reader.image, source);
     return image;
+}
+
+bool pngCutShort(const std::string& bytes) {
+    // After the 8-byte signature, chunks of a 4-byte length, a 4-byte type, the data and a 4-byte
+    // checksum, up to IEND.
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const auto byte = [&](size_t i) { return uint64_t(static_cast<unsigned char>(bytes[at + i])); };
+        const uint64_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (bytes.compare(at + 4, 4, "IEND") == 0) return false;
+        if (at + 12 + length > bytes.size()) return true;
+        at += size_t(12 + length);
+    }
+    return at < bytes.size();
 }
 
 std::string encodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels) {

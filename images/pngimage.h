@@ -12,11 +12,16 @@
 // where the file has none. `hasTransparency` says
 // whether the file itself carries alpha (an alpha channel or a transparent colour).
 // With `bottomRowFirst` the picture's bottom row comes first, which is the upload order
-// of resource textures. Throws std::runtime_error naming `source` for a damaged image, or
-// for a declared size above `maxSide` on either side or one that cannot be allocated
-// (checked before the pixels are allocated).
+// of resource textures. Throws std::runtime_error naming `source` in one sentence without
+// libpng's words ("SOURCE: the file is cut short", "SOURCE: its data is damaged: ...", "SOURCE:
+// is too large to decode (...)"), or for a declared size above `maxSide` on either side or one
+// that cannot be allocated (checked before the pixels are allocated).
 TDecodedImage decodePngMemory(const unsigned char* data, size_t size, const std::string& source, int maxSide,
                               bool bottomRowFirst);
+
+// The PNG file in `bytes` ends inside one of its chunks (its compressed pixels, say): the file is
+// cut short. Reads only the chunks' lengths, not their data.
+bool pngCutShort(const std::string& bytes);
 
 // The PNG file's bytes for width x height pixels of `channels` bytes each (3 RGB, 4 RGBA), rows
 // top first. Throws std::invalid_argument when the buffer does not hold that many pixels and

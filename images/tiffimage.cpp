@@ -48,9 +48,31 @@ int keepError(TIFF*, void* handle, const char* module, const char* format, va_li
     if (file->error.empty()) {
         char message[512];
         std::vsnprintf(message, sizeof message, format, arguments);
-        file->error = module && *module ? std::string(module) + ": " + message : message;
+        (void)module;  // libtiff's function names say nothing to a user
+        file->error = message;
     }
     return 1;
+}
+
+bool mentions(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+// What libtiff's message says about the file, in the program's words and without libtiff's
+// names of its functions: "the file is cut short", "is too large to decode", "its data is
+// damaged", or the reason a layout is not read.
+std::string tiffWords(const std::string& message) {
+    if (mentions(message, "Can not read") || mentions(message, "Cannot read") || mentions(message, "Read error") ||
+        mentions(message, "Seek error") || mentions(message, "Not enough data") || mentions(message, "EOF") ||
+        mentions(message, "end of file") || mentions(message, "past end") || mentions(message, "beyond"))
+        return "the file is cut short";
+    if (mentions(message, "Maximum") || mentions(message, "too large") || mentions(message, "memory") ||
+        mentions(message, "Memory") || mentions(message, "overflow"))
+        return "is too large to decode";
+    if (mentions(message, "Sorry, can not handle")) {
+        size_t from = message.find("can not handle") + std::string("can not handle ").size();
+        return "is a kind of TIFF picture that is not read (" + message.substr(from) + ")";
+    }
+    if (mentions(message, "not a TIFF file") || mentions(message, "Not a TIFF")) return "is not a TIFF file";
+    return "its data is damaged";
 }
 
 // Warnings (unknown tags and the like, common in files from image editors) do not stop a decode
@@ -66,10 +88,10 @@ struct TiffCloser {
 TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide) {
     MemoryFile file{&bytes, 0, std::string()};
     auto fail = [&](const std::string& what) -> std::runtime_error {
-        return std::runtime_error("TIFF error in " + source + ": " + (file.error.empty() ? what : file.error));
+        return std::runtime_error(source + ": " + tiffWords(file.error.empty() ? what : file.error));
     };
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
-    if (!options) throw std::runtime_error("TIFF error in " + source + ": out of memory");
+    if (!options) throw std::runtime_error(source + ": is too large to decode (there is no memory left)");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &file);
     std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(source.c_str(), "rm", &file, readMemory, writeMemory,
@@ -81,15 +103,19 @@ TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& sour
         throw fail("no image size");
     checkImageSize(width, height, maxSide, source);
     char reason[1024] = "";
-    if (!TIFFRGBAImageOK(tiff.get(), reason)) throw fail(reason);
+    if (!TIFFRGBAImageOK(tiff.get(), reason)) {
+        // The reason is libtiff's sentence about the layout, not an error it reported.
+        file.error.clear();
+        throw fail(reason);
+    }
 
     // libtiff's RGBA reader: one 32-bit word a pixel (red in the low byte), any layout.
     std::vector<uint32_t> raster;
     try {
         raster.resize(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error("TIFF error in " + source + ": no memory for " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels");
+        throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels)");
     }
     if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
         throw fail("the pixels do not decode");
@@ -119,9 +145,7 @@ TiffFacts readFacts(MemoryFile& file, Open open) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &file);
     std::unique_ptr<TIFF, TiffCloser> tiff(open(options.get()));
-    auto fail = [&](const std::string& what) {
-        return std::runtime_error(file.error.empty() ? what : file.error);
-    };
+    auto fail = [&](const std::string& what) { return std::runtime_error(tiffWords(file.error.empty() ? what : file.error)); };
     if (!tiff) throw fail("not a TIFF file");
     uint32_t width = 0, height = 0;
     uint16_t bits = 1;
@@ -136,6 +160,14 @@ TiffFacts readFacts(MemoryFile& file, Open open) {
     facts.width = width;
     facts.height = height;
     facts.bitsPerSample = bits;
+    if (file.bytes) {
+        const uint64_t size = file.bytes->size();
+        const uint32_t striles = TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+        for (uint32_t i = 0; i < striles && !facts.cutShort; ++i) {
+            const uint64_t offset = TIFFGetStrileOffset(tiff.get(), i), count = TIFFGetStrileByteCount(tiff.get(), i);
+            facts.cutShort = offset > size || count > size - offset;
+        }
+    }
     return facts;
 }
 

@@ -7,8 +7,9 @@
 
 // Decodes the first image of the TIFF file held in `bytes` into 8-bit RGB rows, top row first
 // (16-bit samples keep their high byte; alpha is dropped). Throws std::runtime_error naming
-// `source` with libtiff's message when it does not decode, or when a side exceeds `maxSide`
-// (checked before the pixels are allocated).
+// `source` in one sentence without libtiff's words ("SOURCE: the file is cut short", "SOURCE: its
+// data is damaged", "SOURCE: is too large to decode", ...) when it does not decode, or when a
+// side exceeds `maxSide` (checked before the pixels are allocated).
 TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide);
 
 // What the first directory of a TIFF file says, read without its pixels.
@@ -16,9 +17,13 @@ struct TiffFacts {
     long long width = 0, height = 0;
     int bitsPerSample = 0;
     std::string xmpPacket;  // the XMP tag (700) as stored, "" when absent
+    // A strip or tile of the first image lies (partly) past the end of the bytes read: the file
+    // is cut short. Known for bytes in memory only (false for readTiffFileFacts).
+    bool cutShort = false;
 };
 
 // The facts of the TIFF file held in `bytes`, or of the file `path` (read through its directory
-// only). Throw std::runtime_error with libtiff's message; the caller names the file.
+// only). Throw std::runtime_error with what is wrong in the program's words ("the file is cut
+// short", "its data is damaged", ...); the caller names the file.
 TiffFacts readTiffFacts(const std::string& bytes);
 TiffFacts readTiffFileFacts(const std::string& path);

@@ -26,6 +26,12 @@ bool PanoramaReport::viewable() const {
     return true;
 }
 
+const PanoramaProblem* PanoramaReport::cutShortFace() const {
+    for (const PanoramaProblem& problem : problems)
+        if (problem.cutShort) return &problem;
+    return nullptr;
+}
+
 namespace {
 
 // The table and where each face lies, as the viewer's loader reads it; problems of the table are
@@ -122,6 +128,18 @@ PanoramaReport checkPanorama(const PanoramaContents& contents, int maxSide) {
         try {
             face.warnings = checkJpegDecodes(image, maxSide);
             face.decodes = true;
+        } catch (const JpegCutShort& cut) {
+            // The viewer pads what is missing with grey blocks; the face's sizes are checked on.
+            std::string where = cut.row > 0   ? ": its data ends before row " + std::to_string(cut.row) + " of " +
+                                                  std::to_string(cut.height)
+                                : cut.row == 0 ? ": its data ends within its first rows"
+                                               : "";
+            PanoramaProblem problem{false, i,
+                                    panoramaFaceLabel(i) + " is cut short" + where +
+                                        " (the viewer shows grey where its data is missing)",
+                                    true};
+            problem.cutShort = true;
+            report.problems.push_back(std::move(problem));
         } catch (const std::exception& error) {
             refused(i, image, error.what());
             continue;
@@ -204,7 +222,7 @@ std::string formatReport(const std::string& name, const PanoramaReport& report) 
     } else {
         text << "problems:\n";
         for (const PanoramaProblem& problem : report.problems)
-            text << problemLine(name, problem) << (problem.fatal ? "" : " (warning)") << "\n";
+            text << problemLine(name, problem) << (problem.fatal || problem.cutShort ? "" : " (warning)") << "\n";
     }
     // The refusal is the command's error message; the report says only the good verdict, so
     // that a terminal shows each line once.

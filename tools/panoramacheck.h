@@ -30,6 +30,9 @@ struct PanoramaProblem {
     // The reason is the viewer's sentence, which names the face itself ("face 3 (left) is not a
     // JPEG image ..."), so the line is the file's name and the reason.
     bool namesFace = false;
+    // The face's data ends before its last row: the viewer shows it, grey where the data is
+    // missing, but the file is damaged, which the tool's check counts as a failure.
+    bool cutShort = false;
 };
 
 struct PanoramaReport {
@@ -42,6 +45,8 @@ struct PanoramaReport {
 
     // True when no problem stops the viewer from showing the file.
     bool viewable() const;
+    // The first face cut short (see PanoramaProblem::cutShort), or null.
+    const PanoramaProblem* cutShortFace() const;
 };
 
 // A panorama file as read through its size table: the table first, then each face the file backs

@@ -19,6 +19,7 @@
 #include "images/jpegdecoder.h"
 #include "images/panoramapicture.h"
 #include "images/pngimage.h"
+#include "images/tiffimage.h"
 #include "images/jpegencoder.h"
 #include "tools/cuberesample.h"
 #include "tools/cubelayouts.h"
@@ -469,6 +470,30 @@ PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& 
     return picture;
 }
 
+// Why the picture's data would not decode in the viewer, in the viewer's sentence ("PATH: the
+// picture cannot be decoded (the file is cut short: its data ends before row 812 of 2048)"), or
+// "" when it decodes. A JPEG is decoded at 1/8, which reads every coefficient (so finds where its
+// data ends) while making a sixty-fourth of its pixels, one row at a time; a PNG's chunks and a
+// TIFF's strips or tiles are checked to lie inside the file, without decoding them.
+std::string pictureDataProblem(const std::string& path, const std::string& bytes, PictureFormat format) {
+    const std::string cutShort = path + ": the picture cannot be decoded (the file is cut short)";
+    if (format == PictureFormat::Png) return pngCutShort(bytes) ? cutShort : std::string();
+    if (format == PictureFormat::Tiff) {
+        try {
+            return readTiffFacts(bytes).cutShort ? cutShort : std::string();
+        } catch (const std::exception& error) {
+            return path + ": the picture cannot be decoded (" + error.what() + ")";
+        }
+    }
+    if (format != PictureFormat::Jpeg) return std::string();
+    try {
+        checkJpegDecodes(bytes, largestJpegSide, 1);
+    } catch (const std::exception& error) {
+        return path + ": the picture cannot be decoded (" + error.what() + ")";
+    }
+    return std::string();
+}
+
 int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors) {
     if (parsed.positional.size() != 1) return usageError(errors, "info takes one panorama file");
     const std::string& path = parsed.positional.front();
@@ -492,7 +517,10 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
             } catch (const std::exception& error) {
                 throw BadInput(error.what());
             }
-            out << pictureReport(path, panoramaPicture(path, bytes));
+            PanoramaPictureInfo picture = panoramaPicture(path, bytes);
+            out << pictureReport(path, picture);
+            std::string problem = pictureDataProblem(path, bytes, picture.format);
+            if (!problem.empty()) return badInput(errors, problem);
             return SklOk;
         }
     }
@@ -503,6 +531,7 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
     }
     out << formatReport(path, report);
     if (!report.viewable()) return badInput(errors, path + ": the viewer would not show this panorama");
+    if (const PanoramaProblem* cut = report.cutShortFace()) return badInput(errors, problemLine(path, *cut));
     return SklOk;
 }
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include "core/valueinertia.h"
 #include "core/widepath.h"
@@ -28,6 +29,17 @@ TDecodedImage renderPanoramaView(const std::string& path, const ViewRequest& req
     // The viewer's own pixel format, so the view is drawn as the viewer draws it.
     platform::HeadlessFramebuffer framebuffer(context, request.width, request.height, platform::PixelFormat());
     UniverseScope scope;
+    SimpleProject* project = universe()->currentProject();
+    project->pictureCoarseAbovePixels = std::numeric_limits<long long>::max();
+    project->pictureDetail = [&request](const PictureStartView& start) {
+        // The start view's field of view as the camera makes it: from the metadata's horizontal
+        // one for the view's shape, else the viewer's 90 degrees.
+        double fov = request.fov;
+        if (request.atStartView)
+            fov = start.horizontalFov ? TCamera::verticalFovFor(*start.horizontalFov, double(request.width) / request.height)
+                                      : 90.0;
+        return pixelsPerDegreeNeeded(request.height, fov);
+    };
     // A file the viewer cannot show throws PanoramaError, which names the file and the face.
     universe()->currentProject()->loadPanorama(wideFromUtf8(path));
     if (!request.atStartView) return drawPanoramaView(request);

@@ -17,6 +17,7 @@
 #include "core/widepath.h"
 #include "document/panoramaerror.h"
 #include "document/universe.h"
+#include "images/imagecompare.h"
 #include "images/pngimage.h"
 #include "tests/document/panorama_fixtures.h"
 #include "tests/support/platform/gl_test_context.h"
@@ -391,6 +392,63 @@ TEST_F(PicturePanoramaTest, AboveTheBudgetItIsShownAtAReducedScaleAndSaysSo) {
     EXPECT_EQ(project()->picture->height, 256);
     EXPECT_EQ(project()->reducedScaleNote(), "shown at 1/2 of its 1024 × 512 pixels");
     expectMarksInTheirDirections("at 1/2");
+}
+
+TEST_F(PicturePanoramaTest, ADrawingOfKnownDetailTakesTheLargestScaleThatHoldsIt) {
+    // Twice the view's pixels a degree at its middle: 256 pixels at 90 degrees are 2.23 a
+    // degree, so 4.47 are needed; 1920 x 1080 at 90 degrees 18.85; 256 at 25 degrees 20.15.
+    EXPECT_NEAR(pixelsPerDegreeNeeded(256, 90), 4.468, 0.001);
+    EXPECT_NEAR(pixelsPerDegreeNeeded(1080, 90), 18.850, 0.001);
+    EXPECT_NEAR(pixelsPerDegreeNeeded(256, 25), 20.154, 0.001);
+    struct Case {
+        long long fullWidth, fullHeight;
+        double pixelsPerDegree;
+        int expected;
+    } cases[] = {
+        {16384, 8192, pixelsPerDegreeNeeded(256, 90), 8},   // 5.7 a degree at 1/8
+        {4096, 2048, pixelsPerDegreeNeeded(256, 90), 2},    // 5.7 at 1/2, 2.8 at 1/4
+        {16384, 8192, pixelsPerDegreeNeeded(1080, 90), 2},  // 22.8 at 1/2, 11.4 at 1/4
+        {4096, 2048, pixelsPerDegreeNeeded(1080, 90), 1},   // 11.4 at full size: all of it
+        {16384, 8192, pixelsPerDegreeNeeded(256, 25), 2},
+        {16384, 8192, 0, 1},                                 // unset: the viewer's own scale
+        {16384, 4096, 5.0, 4},                               // the fewer a degree of the two sides counts
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictureDetailDenominator(c.fullWidth, c.fullHeight, c.pixelsPerDegree), c.expected)
+            << c.fullWidth << " x " << c.fullHeight << " for " << c.pixelsPerDegree << " pixels a degree";
+}
+
+TEST_F(PicturePanoramaTest, AReducedScaleForAKnownViewDrawsItAsTheWholePictureDoes) {
+    // A picture with fine detail, drawn 128 pixels square at 90 degrees: from the whole of it,
+    // then decoded at the scale its detail allows (1/4: 2.8 pixels a degree where 2.2 are needed).
+    const std::string detailed = directory + "detailed.jpg";
+    testimages::writeJpeg(detailed, 4096, 2048, [](int x, int y) {
+        Rgb base = markedSphere(((x + 0.5) / 4096 - 0.5) * 360.0, (0.5 - (y + 0.5) / 2048) * 180.0);
+        int fine = ((x / 3 + y / 5) % 7) * 6;
+        return Rgb{std::min(255, base.red + fine), std::min(255, base.green + fine), std::min(255, base.blue + fine)};
+    });
+    struct Direction {
+        double yaw, pitch;
+    } directions[] = {{0, 0}, {-172, 25}, {45, 55}, {-135, -62}};
+    auto draw = [&](std::vector<TDecodedImage>& views) {
+        for (const Direction& d : directions) {
+            view(d.yaw, d.pitch, 90, 128, 128);  // lets the chains be made after a first frame
+            views.push_back(view(d.yaw, d.pitch, 90, 128, 128));
+        }
+    };
+    std::vector<TDecodedImage> whole, reduced;
+    load(detailed);
+    ASSERT_EQ(project()->picture->scaleDenominator, 1);
+    draw(whole);
+    project()->pictureDetail = [](const PictureStartView&) { return pixelsPerDegreeNeeded(128, 90); };
+    load(detailed);
+    EXPECT_EQ(project()->picture->scaleDenominator, 4);
+    draw(reduced);
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const double psnr = peakSignalToNoise(reduced[i], whole[i]);
+        EXPECT_GT(psnr, 38.0) << "the view at yaw " << directions[i].yaw << ", pitch " << directions[i].pitch
+                              << " drawn at 1/4 against the whole picture: " << psnr << " dB";
+    }
 }
 
 TEST_F(PicturePanoramaTest, LargePictureShowsACoarseViewFirstThenTheFullOne) {

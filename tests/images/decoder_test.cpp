@@ -237,7 +237,7 @@ TEST(PngDecoder, DamagedOrOversizedImagesAreErrors) {
 
     std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
     message = errorOf([&] { decodePngMemory(cut.data(), cut.size(), "cut", 64, true); });
-    EXPECT_NE(message.find("PNG error in cut"), std::string::npos) << "got: " << message;
+    EXPECT_EQ(message, "cut: the file is cut short");
 
     EXPECT_EQ(decodePngMemory(bytes.data(), bytes.size(), "icon", 32, true).width, 32) << "decodes after errors";
 }

@@ -91,7 +91,7 @@ TEST(HostileJpeg, OddButValidFilesDecodeAtTheirSize) {
         int width, height;
         const char* colourSpace;
         bool progressive;
-        bool damaged;  // the decoder warns of corrupt data and pads what is missing
+        bool cutShort;  // the check refuses it; a decode pads what is missing
     };
     const Case cases[] = {
         {"baseline.jpg", 16, 16, "YCbCr", false, false},
@@ -112,8 +112,17 @@ TEST(HostileJpeg, OddButValidFilesDecodeAtTheirSize) {
         EXPECT_EQ(facts.height, c.height);
         EXPECT_EQ(facts.colourSpace, c.colourSpace);
         EXPECT_EQ(facts.progressive, c.progressive);
-        int warnings = checkJpegDecodes(bytes, maxSide);
-        EXPECT_EQ(warnings > 0, c.damaged) << "warnings: " << warnings;
+        if (c.cutShort) {
+            try {
+                checkJpegDecodes(bytes, maxSide);
+                ADD_FAILURE() << "expected the check to say the file is cut short";
+            } catch (const JpegCutShort& error) {
+                EXPECT_EQ(std::string(error.what()).rfind("the file is cut short", 0), 0u) << "got " << error.what();
+                EXPECT_EQ(error.height, c.height);
+            }
+        } else {
+            EXPECT_EQ(checkJpegDecodes(bytes, maxSide), 0);
+        }
         for (const TDecodedImage& image : {decodeJpegFile(path, maxSide), decodeJpegBytes(bytes, maxSide)}) {
             EXPECT_EQ(image.width, c.width);
             EXPECT_EQ(image.height, c.height);

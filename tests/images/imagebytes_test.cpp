@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <zlib.h>
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/jpegencoder.h"
@@ -85,8 +86,8 @@ TEST(ImageBytes, OtherFormatsAreRefusedByName) {
         {"#?RADIANCE\n", "in.img: is a Radiance HDR image"},
         {"just some text", "in.img: not a JPEG, PNG or TIFF image"},
         {"", "in.img: not a JPEG, PNG or TIFF image"},
-        {std::string("II*\0", 4) + "broken", "TIFF error in in.img"},
-        {std::string("\x89PNG\r\n\x1A\n", 8) + "broken", "PNG error in in.img"},
+        {std::string("II*\0", 4) + "broken", "in.img: the file is cut short"},
+        {std::string("\x89PNG\r\n\x1A\n", 8) + "broken", "in.img: the file is cut short"},
         {std::string("\xFF\xD8\xFF", 3) + "broken", "JPEG error in in.img"},
     };
     for (const Case& c : cases) {
@@ -96,6 +97,47 @@ TEST(ImageBytes, OtherFormatsAreRefusedByName) {
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
                 << "expected \"" << c.message << "\", got \"" << error.what() << "\"";
+        }
+    }
+}
+
+TEST(ImageBytes, ABrokenPngOrTiffIsOneSentenceWithoutTheLibrarysWords) {
+    std::vector<uint8_t> pixels = picture();
+    const std::string png = encodePng(pixels, width, height, 3);
+    const std::string tiff = testsupport::directoryFirstTiff(pixels, width, height);
+    ASSERT_EQ(decodeImageBytes(tiff, "whole.tif", 1000).pixels, pixels) << "the hand-made TIFF decodes";
+    std::string damagedPng = png;
+    damagedPng[png.find("IDAT") + 20] ^= 0x55;  // inside the compressed pixels
+    std::string hugePng = png;
+    // IHDR claims 60000 x 30000 pixels (its checksum made to match): more than libpng decodes,
+    // which is said before 7 GB are set aside for them.
+    const uint32_t hugeWidth = 60000, hugeHeight = 30000;
+    for (int i = 0; i < 4; ++i) {
+        hugePng[size_t(16 + i)] = char((hugeWidth >> (24 - 8 * i)) & 0xFF);
+        hugePng[size_t(20 + i)] = char((hugeHeight >> (24 - 8 * i)) & 0xFF);
+    }
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(hugePng.data() + 12), 17));
+    for (int i = 0; i < 4; ++i) hugePng[size_t(29 + i)] = char((crc >> (24 - 8 * i)) & 0xFF);
+    std::string damagedTiff = tiff;
+    damagedTiff[8] = char(0xFF);  // the directory's entry count runs past the file
+    damagedTiff[9] = char(0x7F);
+    struct Case {
+        const char* name;
+        std::string bytes, sentence;
+    } cases[] = {
+        {"a PNG cut in its pixels", png.substr(0, png.size() * 6 / 10), "x: the file is cut short"},
+        {"a PNG whose pixels are damaged", damagedPng, "x: its data is damaged: its compressed pixels do not unpack"},
+        {"a PNG of 60000 x 30000 pixels", hugePng, "x: is too large to decode (60000 x 30000 pixels)"},
+        {"a TIFF cut in its strip", tiff.substr(0, tiff.size() / 2), "x: the file is cut short"},
+        {"a TIFF cut in its directory", tiff.substr(0, 40), "x: the file is cut short"},
+        {"a TIFF whose directory is damaged", damagedTiff, "x: its data is damaged"},
+    };
+    for (const Case& c : cases) {
+        try {
+            decodeImageBytes(c.bytes, "x", 65500);
+            ADD_FAILURE() << c.name << ": expected \"" << c.sentence << "\", got a picture";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.sentence) << c.name;
         }
     }
 }

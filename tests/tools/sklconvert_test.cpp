@@ -163,7 +163,8 @@ TEST(SklInfo, ReportsEachKindOfProblemWithTheFileTheFaceAndTheReason) {
          "face 3 (left) is not a JPEG image (it starts with \"GI\")"},
         {"JPEG start then garbage", replaced(0, good.substr(0, 2) + std::string(100, 'x')), 1,
          "face 0 (behind) cannot be decoded ("},
-        {"truncated face", replaced(4, truncated), 0, "face 4: decodes with"},
+        // Shown by the viewer, grey where its data is missing, but a damaged file: status 1.
+        {"truncated face", replaced(4, truncated), 1, "face 4 (up) is cut short: its data ends before row "},
         {"faces of different sizes", replaced(2, jpegOf(solid(16, 16, {0, 0, 0}))), 0,
          "face 2: is 16 x 16 pixels, face 0 is 32 x 32: the faces differ in size"},
         {"face not square", replaced(4, jpegOf(solid(32, 16, {0, 0, 0}))), 0, "face 4: is 32 x 16 pixels, not square"},
@@ -190,8 +191,12 @@ TEST(SklInfo, ReportsEachKindOfProblemWithTheFileTheFaceAndTheReason) {
         if (uneven != std::string::npos) {
             EXPECT_EQ(run.out.find("not a power of two", uneven + 1), std::string::npos) << "said twice:\n" << run.out;
         }
-        if (c.status == 1) {
+        if (c.status == 1 && c.name != std::string("truncated face")) {
             EXPECT_NE(run.errors.find("the viewer would not show"), std::string::npos) << run.errors;
+        } else if (c.status == 1) {
+            // The error names the face and where its data ends, as the report's problem line.
+            EXPECT_EQ(run.errors.rfind("skl: " + expected, 0), 0u) << "expected \"skl: " << expected << "...\", got "
+                                                                    << run.errors;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "core/cubefaces.h"
+#include "images/jpegdecoder.h"
 #include "images/pngimage.h"
 #include "tests/support/platform/gl_test_context.h"
 #include "tests/support/images/image_files.h"
@@ -108,6 +109,96 @@ TEST(SklPictures, AnOrdinaryPhotoIsRefusedInOneSentence) {
     EXPECT_EQ(convert.status, 1);
     EXPECT_EQ(convert.errors, sentence);
     EXPECT_FALSE(fs::exists(directory + "holiday.skl"));
+}
+
+TEST(SklPictures, InfoSaysAPictureCutShortInTheViewersSentence) {
+    const std::string directory = testsupport::makeTempDir() + "/";
+    const int width = 512, height = 256;
+    std::vector<uint8_t> pixels = quadrantPicture(width, height, -180, 180, 90, -90);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(pixels[i] / 2 + (i * 7919 % 97));
+    const std::string baseline = encodeJpeg(pixels, width, height, 90);
+    const std::string progressive = encodeJpeg(pixels, width, height, 90, false, true);
+    auto cut = [](const std::string& bytes, int percent) { return bytes.substr(0, bytes.size() * size_t(percent) / 100); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool rowKnown;
+    } cases[] = {
+        {"cut at 30 %", cut(baseline, 30), true},
+        {"cut at 75 %", cut(baseline, 75), true},
+        {"cut at 98 %", cut(baseline, 98), true},
+        {"an end-of-image marker at 60 %", cut(baseline, 60) + "\xFF\xD9", true},
+        {"progressive, cut at 70 %", cut(progressive, 70), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory + "sphere.jpg";
+        writeFile(path, c.bytes);
+        // The row the decoder names, checked against the pixels in the decoder's own tests.
+        std::string words = "the file is cut short";
+        if (c.rowKnown) {
+            try {
+                checkJpegDecodes(c.bytes, 65500, 1);
+                FAIL() << "expected the decoder to find the file cut short";
+            } catch (const JpegCutShort& error) {
+                ASSERT_GT(error.row, 0);
+                ASSERT_LT(error.row, height);
+                words += ": its data ends before row " + std::to_string(error.row) + " of " + std::to_string(height);
+            }
+        }
+        const std::string sentence = path + ": the picture cannot be decoded (" + words + ")";
+        ToolRun info = skl({"info", path});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.errors, "skl: " + sentence + "\n");
+        EXPECT_EQ(info.out.rfind(path + ": a JPEG picture of 512 × 256 pixels", 0), 0u) << info.out;
+        // The viewer's load, which skl render goes through, says the same.
+        ToolRun render = shell("'" + sklProgram() + "' render '" + path + "' -o '" + directory + "view.png' --size 64x32");
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.out, "skl: " + sentence + "\n");
+        EXPECT_FALSE(fs::exists(directory + "view.png"));
+    }
+    writeFile(directory + "whole.jpg", baseline);
+    ToolRun whole = skl({"info", directory + "whole.jpg"});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    EXPECT_EQ(whole.errors, "");
+}
+
+TEST(SklPictures, InfoSaysAPngOrTiffCutShortAsTheViewerDoes) {
+    const std::string directory = testsupport::makeTempDir() + "/";
+    const int width = 128, height = 64;
+    std::vector<uint8_t> pixels = quadrantPicture(width, height, -180, 180, 90, -90);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(pixels[i] / 2 + (i * 7919 % 97));
+    const std::string png = encodePng(pixels, width, height, 3);
+    const std::string tiff = testsupport::directoryFirstTiff(pixels, width, height);
+    struct Case {
+        const char* name;
+        std::string file, bytes;
+        int status;
+    } cases[] = {
+        {"a PNG cut in its pixels", "sphere.png", png.substr(0, png.size() * 6 / 10), 1},
+        {"a TIFF cut in its strip", "sphere.tif", tiff.substr(0, tiff.size() * 6 / 10), 1},
+        {"a whole PNG", "whole.png", png, 0},
+        {"a whole TIFF", "whole.tif", tiff, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory + c.file;
+        writeFile(path, c.bytes);
+        ToolRun info = skl({"info", path});
+        EXPECT_EQ(info.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(info.errors, "");
+            continue;
+        }
+        const std::string sentence = "skl: " + path + ": the picture cannot be decoded (the file is cut short)\n";
+        EXPECT_EQ(info.errors, sentence);
+        ToolRun render = shell("'" + sklProgram() + "' render '" + path + "' -o '" + directory + "view.png' --size 64x32");
+        EXPECT_EQ(render.status, 1);
+        // A warning of the probe may come first (exiv2 cannot read a PNG cut short either).
+        ASSERT_GE(render.out.size(), sentence.size()) << render.out;
+        EXPECT_EQ(render.out.substr(render.out.size() - sentence.size()), sentence)
+            << "the viewer's load says the same, got " << render.out;
+    }
 }
 
 TEST(SklPictures, AnInconsistentCroppedAreaIsAWarningAndTheWholeSphere) {

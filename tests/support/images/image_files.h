@@ -1,6 +1,6 @@
 // Image files of the kinds the panorama tool reads besides JPEG, written by libpng and libtiff
 // themselves for the tests: 16-bit PNG without gamma information, and TIFF of 8 or 16 bits in
-// strips or tiles.
+// strips or tiles; and an uncompressed TIFF written byte by byte with its directory first.
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
@@ -98,6 +98,40 @@ inline std::string tiff(const std::vector<uint8_t>& pixels, int width, int heigh
     }
     TIFFClose(out);
     return readBytes(path);
+}
+
+// An uncompressed TIFF of `width` x `height` RGB pixels whose directory comes first, before its
+// one strip (as cameras and image editors write them), so that a file cut short keeps it.
+inline std::string directoryFirstTiff(const std::vector<uint8_t>& pixels, int width, int height) {
+    std::string bytes("II*\0", 4);
+    auto put16 = [&](uint16_t value) { bytes.append(reinterpret_cast<const char*>(&value), 2); };
+    auto put32 = [&](uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    const uint16_t entries = 9;
+    const uint32_t directoryAt = 8, bitsAt = directoryAt + 2 + entries * 12 + 4, stripAt = bitsAt + 6;
+    put32(directoryAt);
+    put16(entries);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    const uint16_t shortType = 3, longType = 4;
+    entry(256, longType, 1, uint32_t(width));
+    entry(257, longType, 1, uint32_t(height));
+    entry(258, shortType, 3, bitsAt);  // 8 bits a sample, the three values stored below
+    entry(259, shortType, 1, 1);       // no compression
+    entry(262, shortType, 1, 2);       // RGB
+    entry(273, longType, 1, stripAt);
+    entry(277, shortType, 1, 3);
+    entry(278, longType, 1, uint32_t(height));
+    entry(279, longType, 1, uint32_t(pixels.size()));
+    put32(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+    return bytes;
 }
 
 }  // namespace testsupport
