@@ -21,6 +21,12 @@ std::string eglErrorText(const char* step) {
 }  // namespace
 
 HeadlessContext::HeadlessContext() {
+    // The context current before, restored when this one goes (a test program's own context
+    // while a tool's command draws in the same process).
+    previousDisplay = eglGetCurrentDisplay();
+    previousContext = eglGetCurrentContext();
+    previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    previousRead = eglGetCurrentSurface(EGL_READ);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) throw std::runtime_error("headless OpenGL: EGL lacks eglGetPlatformDisplayEXT");
@@ -50,15 +56,25 @@ HeadlessContext::HeadlessContext() {
             throw std::runtime_error(eglErrorText("making the context current"));
     } catch (...) {
         if (context) eglDestroyContext(eglDisplay, context);
-        eglTerminate(eglDisplay);
+        restorePrevious();
         throw;
     }
+}
+
+// The surfaceless display is one per process, shared by every context made on it: it is left
+// initialised (terminating it would destroy the other contexts too), and the context that was
+// current before this one is made current again.
+void HeadlessContext::restorePrevious() {
+    if (previousContext != EGL_NO_CONTEXT && previousDisplay != EGL_NO_DISPLAY)
+        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    else if (display)
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 HeadlessContext::~HeadlessContext() {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    eglTerminate(display);
+    restorePrevious();
 }
 
 void* HeadlessContext::procAddress(const char* name) const {

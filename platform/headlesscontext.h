@@ -10,7 +10,8 @@ namespace platform {
 class HeadlessContext {
 public:
     // Opens the surfaceless display and makes a compatibility-profile OpenGL context current
-    // on the calling thread. Throws std::runtime_error saying which step failed.
+    // on the calling thread. Throws std::runtime_error saying which step failed. When it goes,
+    // the context that was current before is current again.
     HeadlessContext();
     ~HeadlessContext();
     HeadlessContext(const HeadlessContext&) = delete;
@@ -21,8 +22,13 @@ public:
     void* procAddress(const char* name) const;
 
 private:
+    void restorePrevious();
     void* display = nullptr;
     void* context = nullptr;
+    void* previousDisplay = nullptr;
+    void* previousContext = nullptr;
+    void* previousDraw = nullptr;
+    void* previousRead = nullptr;
 };
 
 // A framebuffer object with colour and depth (and stencil) renderbuffers in a given pixel

@@ -129,8 +129,10 @@ void fitOnScreen(GtkWindow* window, GdkMonitor* monitor, int centreX, int centre
     auto* placement = new Placement{centreX, centreY, GdkRectangle{0, 0, 0, 0}, monitor != nullptr};
     g_object_set_data_full(G_OBJECT(window), "skylumen-placement", placement,
                            [](gpointer data) { delete static_cast<Placement*>(data); });
-    if (monitor) {
-        gdk_monitor_get_workarea(monitor, &placement->area);
+    if (monitor) gdk_monitor_get_workarea(monitor, &placement->area);
+    // A window of a fixed size (the error box) keeps the toolkit's own hints, which the window
+    // manager reads as "no maximise".
+    if (monitor && gtk_window_get_resizable(window)) {
         // A largest size, not only a first one: the file chooser sets its own size as it is
         // shown, which the hint then caps.
         GdkGeometry most{};
@@ -205,6 +207,25 @@ void publishSelection(GtkFileChooser* chooser, gpointer) {
     g_free(path);
 }
 
+// Return in the location entry on the path of an existing file chooses that file at once. The
+// chooser itself may pass over a Return that comes while it still completes the path just
+// typed or pasted, and the person would have to press it again.
+gboolean chooseTypedPath(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
+        return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (!focus || !GTK_IS_ENTRY(focus)) return FALSE;
+    gchar* typed = g_filename_from_utf8(gtk_entry_get_text(GTK_ENTRY(focus)), -1, nullptr, nullptr, nullptr);
+    if (!typed || !g_path_is_absolute(typed) || !g_file_test(typed, G_FILE_TEST_IS_REGULAR)) {
+        g_free(typed);
+        return FALSE;
+    }
+    *static_cast<std::string*>(data) = typed;
+    g_free(typed);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return TRUE;
+}
+
 int fail(const char* message) {
     std::fprintf(stderr, "%s\n", message);
     return exitFailed;
@@ -276,12 +297,14 @@ int main(int argc, char** argv) {
     g_free(folder);
     attachToViewer(dialog, parent);
     g_signal_connect(chooser, "selection-changed", G_CALLBACK(publishSelection), nullptr);
+    std::string typedChoice;
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(chooseTypedPath), &typedChoice);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);
     int status = exitCancelled;
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     sayAnswered();
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+        if (gchar* name = typedChoice.empty() ? gtk_file_chooser_get_filename(chooser) : g_strdup(typedChoice.c_str())) {
             size_t length = std::strlen(name);
             bool written = std::fwrite(name, 1, length, stdout) == length && std::fflush(stdout) == 0;
             g_free(name);
