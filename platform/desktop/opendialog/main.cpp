@@ -208,22 +208,28 @@ void publishSelection(GtkFileChooser* chooser, gpointer) {
 }
 
 // Return in the location entry on the path of an existing file chooses that file at once. The
-// chooser itself may pass over a Return that comes while it still completes the path just
-// typed or pasted, and the person would have to press it again.
-gboolean chooseTypedPath(GtkWidget* dialog, GdkEventKey* event, gpointer data) {
-    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
-        return FALSE;
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
-    if (!focus || !GTK_IS_ENTRY(focus)) return FALSE;
-    gchar* typed = g_filename_from_utf8(gtk_entry_get_text(GTK_ENTRY(focus)), -1, nullptr, nullptr, nullptr);
-    if (!typed || !g_path_is_absolute(typed) || !g_file_test(typed, G_FILE_TEST_IS_REGULAR)) {
-        g_free(typed);
-        return FALSE;
+// chooser itself passes over a Return that comes while it still completes the path just typed
+// or pasted (its completion list takes that Return), and the person would have to press it again.
+struct TypedChoice {
+    GtkWidget* dialog;
+    std::string path;
+};
+
+void chooseTypedPath(GtkEntry* entry, gpointer data) {
+    TypedChoice* choice = static_cast<TypedChoice*>(data);
+    gchar* typed = g_filename_from_utf8(gtk_entry_get_text(entry), -1, nullptr, nullptr, nullptr);
+    if (typed && g_path_is_absolute(typed) && g_file_test(typed, G_FILE_TEST_IS_REGULAR)) {
+        choice->path = typed;
+        gtk_dialog_response(GTK_DIALOG(choice->dialog), GTK_RESPONSE_ACCEPT);
     }
-    *static_cast<std::string*>(data) = typed;
     g_free(typed);
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    return TRUE;
+}
+
+// Each entry of the dialog that takes the focus (the location entry) is watched for Return.
+void watchEntries(GtkWindow*, GtkWidget* focus, gpointer data) {
+    if (!focus || !GTK_IS_ENTRY(focus) || g_object_get_data(G_OBJECT(focus), "skylumen-watched")) return;
+    g_object_set_data(G_OBJECT(focus), "skylumen-watched", GINT_TO_POINTER(1));
+    g_signal_connect(focus, "activate", G_CALLBACK(chooseTypedPath), data);
 }
 
 int fail(const char* message) {
@@ -297,14 +303,15 @@ int main(int argc, char** argv) {
     g_free(folder);
     attachToViewer(dialog, parent);
     g_signal_connect(chooser, "selection-changed", G_CALLBACK(publishSelection), nullptr);
-    std::string typedChoice;
-    g_signal_connect(dialog, "key-press-event", G_CALLBACK(chooseTypedPath), &typedChoice);
+    TypedChoice typedChoice{dialog, std::string()};
+    g_signal_connect_after(dialog, "set-focus", G_CALLBACK(watchEntries), &typedChoice);
     g_unix_fd_add(0, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onViewerGone, dialog);
     int status = exitCancelled;
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     sayAnswered();
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = typedChoice.empty() ? gtk_file_chooser_get_filename(chooser) : g_strdup(typedChoice.c_str())) {
+        if (gchar* name = typedChoice.path.empty() ? gtk_file_chooser_get_filename(chooser)
+                                                   : g_strdup(typedChoice.path.c_str())) {
             size_t length = std::strlen(name);
             bool written = std::fwrite(name, 1, length, stdout) == length && std::fflush(stdout) == 0;
             g_free(name);
