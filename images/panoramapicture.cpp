@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include "core/text.h"
+#include "images/decodelimits.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/tiffimage.h"
@@ -226,6 +227,36 @@ std::string readXmpPacket(Open open, std::vector<std::string>& warnings) {
     return "";
 }
 
+// The largest XMP packet read: a larger one is passed over with a warning, so that the probe,
+// which the viewer runs on every file of a folder, stays cheap. Real packets take kilobytes.
+constexpr size_t largestXmpPacket = 1024 * 1024;
+
+std::string passedOverXmp(unsigned long long bytes) {
+    return "its XMP metadata (" + memorySizeText(bytes) + ") is larger than " + memorySizeText(largestXmpPacket) +
+           " and is passed over";
+}
+
+// The largest text chunk (tEXt, zTXt, iTXt: where XMP lives) of a PNG file, found by walking its
+// chunk headers; `read(offset, count)` gives up to `count` bytes at `offset`. Stops at IEND or at
+// the first header that cannot be read.
+template <class Read>
+unsigned long long largestPngTextChunk(Read read) {
+    unsigned long long largest = 0, offset = 8;
+    for (int chunks = 0; chunks < 1000000; ++chunks) {
+        std::string header = read(offset, 8);
+        if (header.size() < 8) break;
+        const unsigned long long length = (unsigned long long)(static_cast<unsigned char>(header[0])) << 24 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[1])) << 16 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[2])) << 8 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[3]));
+        const std::string kind = header.substr(4, 4);
+        if (kind == "IEND") break;
+        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt") largest = std::max(largest, length);
+        offset += 12 + length;
+    }
+    return largest;
+}
+
 std::string projectionSentence(const std::string& projection) {
     return "photo-sphere metadata of " + (projection.empty() ? std::string("an empty") : "a " + quoted(projection)) +
            " projection; only equirectangular pictures are shown as panoramas";
@@ -398,9 +429,9 @@ PhotoSphereMetadata parsePhotoSphereXmp(const std::string& xmpPacket) {
 
 // The probe of a picture whose first bytes are `start`, the same for a file and for bytes in
 // memory: `jpegFacts` and `tiffFacts` read the header, `openForXmp` opens it for exiv2.
-template <typename ReadJpeg, typename ReadTiff, typename OpenForXmp>
+template <typename ReadJpeg, typename ReadTiff, typename OpenForXmp, typename ReadAt>
 static PanoramaPictureInfo probeWith(const std::string& start, const std::string& source, ReadJpeg jpegFacts,
-                                     ReadTiff tiffFacts, OpenForXmp openForXmp) {
+                                     ReadTiff tiffFacts, OpenForXmp openForXmp, ReadAt readAt) {
     PictureHeader header;
     header.format = pictureFormat(start, source);
     std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
@@ -422,7 +453,14 @@ static PanoramaPictureInfo probeWith(const std::string& start, const std::string
     if (header.format == PictureFormat::Png) readPngHeader(start, source, header);
     checkDeclaredSize(header, source);
     std::vector<std::string> warnings;
-    if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
+    // A text chunk above the largest packet is passed over before exiv2 reads (and parses) it.
+    unsigned long long largeText = header.format == PictureFormat::Png ? largestPngTextChunk(readAt) : 0;
+    if (largeText > largestXmpPacket) warnings.push_back(passedOverXmp(largeText));
+    else if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
+    if (xmp.size() > largestXmpPacket) {
+        warnings.push_back(passedOverXmp(xmp.size()));
+        xmp.clear();
+    }
     return describe(header, xmp, std::move(warnings));
 }
 
@@ -442,7 +480,16 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     }
     return probeWith(
         start, path, [&] { return readJpegFileFacts(path); }, [&] { return readTiffFileFacts(path); },
-        [&] { return Exiv2::ImageFactory::open(path); });
+        [&] { return Exiv2::ImageFactory::open(path); },
+        [&, file = std::shared_ptr<std::FILE>()](unsigned long long offset, size_t count) mutable {
+            std::string bytes(count, '\0');
+            if (!file) file = std::shared_ptr<std::FILE>(std::fopen(path.c_str(), "rb"), [](std::FILE* open) {
+                if (open) std::fclose(open);
+            });
+            if (!file || fseeko(file.get(), off_t(offset), SEEK_SET) != 0) return std::string();
+            bytes.resize(std::fread(&bytes[0], 1, count, file.get()));
+            return bytes;
+        });
 }
 
 PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const std::string& source) {
@@ -451,5 +498,8 @@ PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const st
         [&] { return readTiffFacts(bytes); },
         [&] {
             return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
+        },
+        [&](unsigned long long offset, size_t count) {
+            return offset < bytes.size() ? bytes.substr(size_t(offset), count) : std::string();
         });
 }
