@@ -36,13 +36,17 @@ unsigned long long faceTextureBytes(long long width, long long height) {
     return base + base / 3;
 }
 
-PanoramaBudgetCheck checkPanoramaBudget(std::istream& in, const PanoramaTable& table, unsigned long long budget) {
+namespace {
+
+// The check over faces whose header `factsOf(face, facts)` reads (false when it cannot) and whose
+// bytes number `sizeOf(face)`.
+template <class FactsOf, class SizeOf>
+PanoramaBudgetCheck checkFaces(FactsOf factsOf, SizeOf sizeOf, unsigned long long budget) {
     PanoramaBudgetCheck check;
-    if (!table.valid()) return check;
     for (int i = 0; i < panoramaFaceCount; ++i) {
         JpegFacts facts;
-        if (!readFacts(in, table.offsets[size_t(i)], table.sizes[size_t(i)], facts)) continue;
-        std::string shortfall = jpegDataShortfall(facts, table.sizes[size_t(i)]);
+        if (!factsOf(i, facts)) continue;
+        std::string shortfall = jpegDataShortfall(facts, sizeOf(i));
         if (!shortfall.empty()) {
             check.face = i;
             check.problem = panoramaFaceLabel(i) + " cannot be decoded (" + shortfall + ")";
@@ -59,4 +63,26 @@ PanoramaBudgetCheck checkPanoramaBudget(std::istream& in, const PanoramaTable& t
         }
     }
     return check;
+}
+
+}  // namespace
+
+PanoramaBudgetCheck checkPanoramaBudget(std::istream& in, const PanoramaTable& table, unsigned long long budget) {
+    if (!table.valid()) return PanoramaBudgetCheck();
+    return checkFaces([&](int i, JpegFacts& facts) { return readFacts(in, table.offsets[size_t(i)], table.sizes[size_t(i)], facts); },
+                      [&](int i) { return (long long)table.sizes[size_t(i)]; }, budget);
+}
+
+PanoramaBudgetCheck checkPanoramaBudget(const std::vector<std::string>& faces, unsigned long long budget) {
+    if (faces.size() != size_t(panoramaFaceCount)) return PanoramaBudgetCheck();
+    return checkFaces(
+        [&](int i, JpegFacts& facts) {
+            try {
+                facts = readJpegFacts(faces[size_t(i)]);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        [&](int i) { return (long long)faces[size_t(i)].size(); }, budget);
 }

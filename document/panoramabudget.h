@@ -5,6 +5,7 @@
 #pragma once
 #include <istream>
 #include <string>
+#include <vector>
 #include "core/panoramatable.h"
 
 // The bytes a face of width x height pixels takes as a texture with its mip chain (four bytes a
@@ -28,3 +29,6 @@ struct PanoramaBudgetCheck {
 // Reads each face's header (the first kilobytes of its bytes; faces whose header cannot be read
 // are left to the decoder, which says why) and adds up their textures against `budget`.
 PanoramaBudgetCheck checkPanoramaBudget(std::istream& in, const PanoramaTable& table, unsigned long long budget);
+
+// The same for the six faces' bytes at hand (as `skl` reads them).
+PanoramaBudgetCheck checkPanoramaBudget(const std::vector<std::string>& faces, unsigned long long budget);
