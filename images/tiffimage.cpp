@@ -99,6 +99,16 @@ void decodeTiffRows(const std::string& bytes, const std::string& source, int max
     else TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &band);
     const uint32_t largestBand = std::max<uint32_t>(1, uint32_t((16u << 20) / (size_t(width) * 4)));
     band = std::max<uint32_t>(1, std::min({band, largestBand, height}));
+    // A picture stored in another row order than top row first is turned by libtiff across the
+    // rows read together: it is read in one band, within the memory limit.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (orientation != ORIENTATION_TOPLEFT) {
+        const unsigned long long bytes = 4ULL * width * height;
+        if (limits.memoryBytes && bytes > limits.memoryBytes)
+            throw std::runtime_error(source + ": " + overBudgetText(width, height, bytes, limits.memoryBytes));
+        band = height;
+    }
     std::vector<uint32_t> raster;
     std::vector<unsigned char> line(size_t(width) * 3);
     try {

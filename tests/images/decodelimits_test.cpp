@@ -2,6 +2,7 @@
 // them is allocated, in one sentence that gives the size, and a stop request ends a decode (a
 // JPEG between rows or inside its scans, a PNG between rows, a TIFF between strips).
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "images/pngimage.h"
 #include "images/tiffimage.h"
 #include "tests/support/core/error_text.h"
+#include "tests/support/core/temp_dir.h"
 
 namespace {
 
@@ -126,6 +128,54 @@ TEST(DecodeLimits, AStopEndsALongProgressiveDecodeWhileItReadsTheScans) {
     std::chrono::duration<double> afterStop = ended - asked;
     EXPECT_LT(afterStop.count(), 2.0) << "expected the decode to end within 2 s of the stop, got " << afterStop.count()
                                       << " s";
+}
+
+}  // namespace
+
+namespace {
+
+// A grey TIFF of 4 x 6 pixels whose stored row y holds the level 40 * y, `rowsPerStrip` rows a
+// strip, with the orientation tag `orientation`; written with libtiff itself.
+std::string greyTiff(int rowsPerStrip, int orientation) {
+    const std::string path = testsupport::makeTempDir() + "/rows.tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff) throw std::runtime_error("cannot write " + path);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 6);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    for (int y = 0; y < 6; ++y) {
+        unsigned char row[4] = {(unsigned char)(40 * y), (unsigned char)(40 * y), (unsigned char)(40 * y),
+                                (unsigned char)(40 * y)};
+        TIFFWriteScanline(tiff, row, uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+    return readWholeFile(path);
+}
+
+TEST(TiffBands, RowsComeTopFirstWhateverTheStripsAndTheStoredOrder) {
+    struct Case {
+        int rowsPerStrip, orientation;
+        bool bottomStoredFirst;
+    };
+    const Case cases[] = {
+        {1, ORIENTATION_TOPLEFT, false}, {2, ORIENTATION_TOPLEFT, false}, {4, ORIENTATION_TOPLEFT, false},
+        {6, ORIENTATION_TOPLEFT, false}, {2, ORIENTATION_BOTLEFT, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> levels;
+        decodeTiffRows(greyTiff(c.rowsPerStrip, c.orientation), "rows.tif", maxSide, DecodeLimits(), [](int, int) {},
+                       [&](int y, const unsigned char* rgb) {
+                           EXPECT_EQ(y, int(levels.size()));
+                           levels.push_back(rgb[0]);
+                       });
+        std::vector<int> expected;
+        for (int y = 0; y < 6; ++y) expected.push_back(40 * (c.bottomStoredFirst ? 5 - y : y));
+        EXPECT_EQ(levels, expected) << c.rowsPerStrip << " rows a strip, orientation " << c.orientation;
+    }
 }
 
 }  // namespace
