@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <zlib.h>
 #include "core/text.h"
 #include "images/decodelimits.h"
 #include "images/imagefile.h"
@@ -231,16 +232,36 @@ std::string readXmpPacket(Open open, std::vector<std::string>& warnings) {
 // which the viewer runs on every file of a folder, stays cheap. Real packets take kilobytes.
 constexpr size_t largestXmpPacket = 1024 * 1024;
 
-std::string passedOverXmp(unsigned long long bytes) {
-    return "its XMP metadata (" + memorySizeText(bytes) + ") is larger than " + memorySizeText(largestXmpPacket) +
-           " and is passed over";
+std::string passedOverXmp() {
+    return "its XMP metadata is larger than " + memorySizeText(largestXmpPacket) + " and is passed over";
 }
 
-// The largest text chunk (tEXt, zTXt, iTXt: where XMP lives) of a PNG file, found by walking its
-// chunk headers; `read(offset, count)` gives up to `count` bytes at `offset`. Stops at IEND or at
-// the first header that cannot be read.
+// The bytes the deflate stream `compressed` inflates to, counted up to `limit` + 1 (a stream
+// that would make more is not inflated further).
+unsigned long long inflatedSize(const std::string& compressed, unsigned long long limit) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return 0;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = uInt(compressed.size());
+    unsigned char scratch[16384];
+    unsigned long long total = 0;
+    for (;;) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof scratch;
+        int result = inflate(&stream, Z_NO_FLUSH);
+        total += sizeof scratch - stream.avail_out;
+        if (result != Z_OK || total > limit) break;
+    }
+    inflateEnd(&stream);
+    return total;
+}
+
+// The largest text (tEXt, zTXt, iTXt: where XMP lives) of a PNG file, found by walking its chunk
+// headers, a compressed one by the size it inflates to (counted up to just above `limit`);
+// `read(offset, count)` gives up to `count` bytes at `offset`. Stops at IEND or at the first
+// header that cannot be read.
 template <class Read>
-unsigned long long largestPngTextChunk(Read read) {
+unsigned long long largestPngText(Read read, unsigned long long limit) {
     unsigned long long largest = 0, offset = 8;
     for (int chunks = 0; chunks < 1000000; ++chunks) {
         std::string header = read(offset, 8);
@@ -251,7 +272,27 @@ unsigned long long largestPngTextChunk(Read read) {
                                           (unsigned long long)(static_cast<unsigned char>(header[3]));
         const std::string kind = header.substr(4, 4);
         if (kind == "IEND") break;
-        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt") largest = std::max(largest, length);
+        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt") {
+            unsigned long long size = length;
+            if (length <= limit && kind != "tEXt") {
+                // zTXt: keyword, 0, method, data; iTXt: keyword, 0, flag, method, language, 0,
+                // translated keyword, 0, text (compressed when the flag is 1).
+                std::string body = read(offset + 8, size_t(length));
+                size_t at = body.find('\0');
+                bool compressed = kind == "zTXt";
+                if (at != std::string::npos && kind == "zTXt") {
+                    at += 2;
+                } else if (at != std::string::npos && at + 2 < body.size()) {
+                    compressed = body[at + 1] == 1;
+                    at = body.find('\0', at + 3);
+                    if (at != std::string::npos) at = body.find('\0', at + 1);
+                    if (at != std::string::npos) ++at;
+                }
+                if (compressed && at != std::string::npos && at <= body.size())
+                    size = std::max(size, inflatedSize(body.substr(at), limit));
+            }
+            largest = std::max(largest, size);
+        }
         offset += 12 + length;
     }
     return largest;
@@ -453,12 +494,13 @@ static PanoramaPictureInfo probeWith(const std::string& start, const std::string
     if (header.format == PictureFormat::Png) readPngHeader(start, source, header);
     checkDeclaredSize(header, source);
     std::vector<std::string> warnings;
-    // A text chunk above the largest packet is passed over before exiv2 reads (and parses) it.
-    unsigned long long largeText = header.format == PictureFormat::Png ? largestPngTextChunk(readAt) : 0;
-    if (largeText > largestXmpPacket) warnings.push_back(passedOverXmp(largeText));
+    // Text above the largest packet (stored, or once inflated) is passed over before exiv2 reads
+    // (and parses) it.
+    unsigned long long largeText = header.format == PictureFormat::Png ? largestPngText(readAt, largestXmpPacket) : 0;
+    if (largeText > largestXmpPacket) warnings.push_back(passedOverXmp());
     else if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
     if (xmp.size() > largestXmpPacket) {
-        warnings.push_back(passedOverXmp(xmp.size()));
+        warnings.push_back(passedOverXmp());
         xmp.clear();
     }
     return describe(header, xmp, std::move(warnings));

@@ -321,9 +321,12 @@ def jpeg_with_xmp(data, packet):
     return data[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + data[2:]
 
 
-def png_with_xmp(data, packet):
-    """The PNG with the XMP packet in an uncompressed iTXt chunk right after IHDR."""
-    body = b"iTXt" + b"XML:com.adobe.xmp\0\0\0\0\0" + packet
+def png_with_xmp(data, packet, compressed=False):
+    """The PNG with the XMP packet in an iTXt chunk (deflated when `compressed`) right after IHDR."""
+    if compressed:
+        body = b"iTXt" + b"XML:com.adobe.xmp\0\1\0\0\0" + zlib.compress(packet, 9)
+    else:
+        body = b"iTXt" + b"XML:com.adobe.xmp\0\0\0\0\0" + packet
     chunk = struct.pack(">I", len(body) - 4) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     return data[:33] + chunk + data[33:]
 
@@ -421,7 +424,11 @@ def build_pictures():
     add("xmp_2_mib.png", png_with_xmp(picture(64, 32, kind="png"), padded), "panorama",
         "an XMP packet of 2 MiB, passed over unread",
         "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata",
-        "its XMP metadata (2.0 MiB) is larger than 1.0 MiB and is passed over")
+        "its XMP metadata is larger than 1.0 MiB and is passed over")
+    add("xmp_2_mib_compressed.png", png_with_xmp(picture(64, 32, kind="png"), padded, compressed=True), "panorama",
+        "an XMP packet inflating to 2 MiB from a few kilobytes, passed over uninflated",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata",
+        "its XMP metadata is larger than 1.0 MiB and is passed over")
     png = picture(64, 32, kind="png")
     add("png_cut_short.png", png[:20], "refused", "a PNG cut inside IHDR",
         "png_cut_short.png: is a PNG picture cut short or damaged before its size (no IHDR chunk)")
