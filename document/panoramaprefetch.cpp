@@ -11,7 +11,9 @@
 #include "core/filebytes.h"
 #include "core/panoramaface.h"
 #include "core/parallel.h"
+#include "document/panoramabudget.h"
 #include "images/jpegdecoder.h"
+#include "platform/memorypolicy.h"
 #include "platform/threadpriority.h"
 
 bool FileIdentity::operator==(const FileIdentity& other) const {
@@ -47,6 +49,7 @@ void PanoramaPrefetch::start(const std::string& path, int side, bool idle, int l
     largestSide = side;
     faceLimit = limit;
     stopping = false;
+    abandoned = false;
     working = true;
     worker = std::thread([this] { decodeFaces(); });
     // Refused only by a system without the idle class; the work then runs at the normal priority.
@@ -62,18 +65,24 @@ void PanoramaPrefetch::decodeFaces() {
         unsigned char start[panoramaTableBytes] = {};
         size_t available = read(0, reinterpret_cast<char*>(start), sizeof start);
         PanoramaTable table = panoramaTableOf(start, available, file.size());
+        // A panorama over the memory budget, or with a face that cannot hold what its header
+        // declares, is not touched: its open refuses it and says why.
+        DecodeLimits limits;
+        limits.memoryBytes = platform::memoryBudget();
+        limits.stop = &abandoned;
+        if (table.valid() && !checkPanoramaBudget(read, table, limits.memoryBytes).fits()) table = PanoramaTable();
         for (int i = 0; i < faceLimit && i < panoramaFaceCount && table.valid() && !stopping; ++i) {
             FaceBytes face = readFaceBytes(table.offsets[size_t(i)], table.sizes[size_t(i)], read);
             if (face.bytes.empty() || face.oversized) break;
             const std::string& bytes = face.bytes;
-            TDecodedImage image = decodeJpegBytes(bytes, largestSide);
+            TDecodedImage image = decodeJpegBytes(bytes, largestSide, 0, limits);
             std::lock_guard<std::mutex> guard(lock);
             decoded.images[size_t(i)] = std::move(image);
             decoded.count = i + 1;
         }
     } catch (const std::exception&) {
-        // A face that does not decode: the faces before it are kept, and the open that follows
-        // decodes this one again and reports why it fails.
+        // A face that does not decode, or a decode abandoned: the faces before it are kept, and
+        // the open that follows decodes this one again and reports why it fails.
     }
     std::lock_guard<std::mutex> guard(lock);
     working = false;
@@ -100,7 +109,13 @@ void PanoramaPrefetch::finish(const std::function<void()>& whileWaiting) {
 
 PanoramaPrefetch::Faces PanoramaPrefetch::take(const std::string& path, const std::function<void()>& whileWaiting) {
     Faces faces;
-    finish(whileWaiting);
+    try {
+        finish(whileWaiting);
+    } catch (...) {
+        // The wait was given up (the viewer closes): the face being decoded is abandoned.
+        drop();
+        throw;
+    }
     if (!heldPath.empty() && path == heldPath && FileIdentity::of(path) == heldIdentity) {
         faces = std::move(decoded);
         decoded = Faces();
@@ -110,6 +125,8 @@ PanoramaPrefetch::Faces PanoramaPrefetch::take(const std::string& path, const st
 }
 
 void PanoramaPrefetch::drop() {
+    // Whatever the thread decodes now is not wanted: its decode ends within milliseconds.
+    abandoned = true;
     finish(nullptr);
     for (int& texture : decoded.textures) {
         if (texture >= 0 && deleteTexture) deleteTexture(texture);

@@ -52,7 +52,7 @@ public:
     // given, runs meanwhile every few tens of milliseconds and may throw to give up). No faces
     // when the held file is another one or changed since it was read. Nothing stays held.
     Faces take(const std::string& path, const std::function<void()>& whileWaiting = nullptr);
-    // Stops the decoding and frees what it held.
+    // Stops the decoding, abandoning the face being decoded, and frees what it held.
     void drop();
     // On the OpenGL thread: makes the texture of the next face decoded that has none with
     // `makeTexture`, and frees that face's pixels. False when no face waits for one.
@@ -91,6 +91,8 @@ private:
     std::thread worker;
     std::atomic<bool> working{false};
     std::atomic<bool> stopping{false};
+    // Ends the decode of the face at hand (drop, a take given up); `stopping` lets it finish.
+    std::atomic<bool> abandoned{false};
     mutable std::mutex lock;
     std::condition_variable ended;
     // Guarded by `lock` while the thread runs.

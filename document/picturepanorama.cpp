@@ -58,35 +58,22 @@ std::string readWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The decoder's words without a leading "JPEG error in FILE: ", which names the file again.
+// The decoder's words without a leading "JPEG error in FILE: " (or PNG, TIFF, or the bare name),
+// which names the file again.
 std::string decoderWords(const std::string& message, const std::string& path) {
-    for (const std::string& prefix : {"JPEG error in " + path + ": ", path + ": "})
-        if (message.compare(0, prefix.size(), prefix) == 0) return message.substr(prefix.size());
-    return message;
-}
-
-// `image` averaged down by `denominator` on both sides (a partial block at the right or bottom
-// edge averages the pixels it has), as the JPEG decoder's reduced scales size their output.
-TDecodedImage averagedDown(const TDecodedImage& image, int denominator) {
-    TDecodedImage result;
-    result.width = (image.width + denominator - 1) / denominator;
-    result.height = (image.height + denominator - 1) / denominator;
-    result.pixels.resize(size_t(result.width) * size_t(result.height) * 3);
-    for (int y = 0; y < result.height; ++y) {
-        int rowEnd = std::min(image.height, (y + 1) * denominator);
-        unsigned char* out = result.row(y);
-        for (int x = 0; x < result.width; ++x) {
-            int columnEnd = std::min(image.width, (x + 1) * denominator);
-            unsigned sum[3] = {0, 0, 0}, count = 0;
-            for (int sy = y * denominator; sy < rowEnd; ++sy) {
-                const unsigned char* in = image.row(sy);
-                for (int sx = x * denominator; sx < columnEnd; ++sx, ++count)
-                    for (int c = 0; c < 3; ++c) sum[c] += in[size_t(sx) * 3 + size_t(c)];
+    // libtiff names the file again in its own message: every prefix goes.
+    std::string words = message;
+    for (bool found = true; found;) {
+        found = false;
+        for (const std::string& prefix : {"JPEG error in " + path + ": ", "PNG error in " + path + ": ",
+                                          "TIFF error in " + path + ": ", path + ": "}) {
+            if (words.compare(0, prefix.size(), prefix) == 0) {
+                words = words.substr(prefix.size());
+                found = true;
             }
-            for (int c = 0; c < 3; ++c) out[size_t(x) * 3 + size_t(c)] = (unsigned char)((sum[c] + count / 2) / count);
         }
     }
-    return result;
+    return words;
 }
 
 // Room for width x height RGB pixels, not cleared; a picture too large for the memory left is
@@ -293,22 +280,70 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
     };
 
     if (!jpeg) {
-        // PNG and TIFF decode as a whole; above the budget they are averaged down as a JPEG
-        // would be decoded at its reduced scale.
-        TDecodedImage image;
+        // PNG and TIFF decode a row at a time on this thread, averaged down on the way as a JPEG
+        // would be decoded at its reduced scale: what is held is the picture as shown.
+        DecodeLimits limits;
+        limits.memoryBytes = loading.memoryBudget;
+        const unsigned long long shownBytes = 3ULL * (unsigned long long)width * (unsigned long long)height;
+        if (limits.memoryBytes && shownBytes > limits.memoryBytes)
+            throw PanoramaError(path + ": " + overBudgetText(width, height, shownBytes, limits.memoryBytes), path, -1);
+        std::unique_ptr<unsigned char[]> shown;
+        std::vector<unsigned> sums;
+        auto lastAnswer = std::chrono::steady_clock::now();
+        const int denominator = scaleDenominator;
+        bool gaveUp = false;  // true while the window has its turn, which may throw
         try {
-            image = decodeImageBytes(readWholeFile(path), path, largestDeclaredSide);
-        } catch (const std::exception& error) {
+            decodeImageBytesInRows(
+                readWholeFile(path), path, largestDeclaredSide, limits,
+                [&](int decodedWidth, int decodedHeight) {
+                    if (decodedWidth != fileWidth || decodedHeight != fileHeight)
+                        throw std::runtime_error("it decodes to " + sizeText(decodedWidth, decodedHeight) +
+                                                 ", not the " + sizeText(fileWidth, fileHeight) + " its header gives");
+                    shown = allocateRows(width, height);
+                    sums.assign(size_t(width) * 3, 0);
+                },
+                [&](int y, const unsigned char* rgb) {
+                    if (denominator == 1) {
+                        std::copy(rgb, rgb + size_t(width) * 3, shown.get() + size_t(y) * size_t(width) * 3);
+                    } else {
+                        for (int x = 0; x < fileWidth; ++x)
+                            for (int c = 0; c < 3; ++c) sums[size_t(x / denominator) * 3 + size_t(c)] += rgb[size_t(x) * 3 + size_t(c)];
+                        if ((y + 1) % denominator == 0 || y + 1 == fileHeight) {
+                            // A partial block at the right or bottom edge averages the pixels it has.
+                            const int shownRow = y / denominator, rowsIn = y - shownRow * denominator + 1;
+                            unsigned char* out = shown.get() + size_t(shownRow) * size_t(width) * 3;
+                            for (int x = 0; x < width; ++x) {
+                                const unsigned count = unsigned(rowsIn * (std::min(fileWidth, (x + 1) * denominator) - x * denominator));
+                                for (int c = 0; c < 3; ++c) {
+                                    unsigned& sum = sums[size_t(x) * 3 + size_t(c)];
+                                    out[size_t(x) * 3 + size_t(c)] = (unsigned char)((sum + count / 2) / count);
+                                    sum = 0;
+                                }
+                            }
+                        }
+                    }
+                    // The window's turn every few tens of milliseconds; it may give the load up.
+                    auto now = std::chrono::steady_clock::now();
+                    if (loading.answer && now - lastAnswer >= std::chrono::milliseconds(40)) {
+                        lastAnswer = now;
+                        gaveUp = true;
+                        loading.answer(0.5 * (y + 1) / fileHeight);
+                        gaveUp = false;
+                    }
+                });
+        } catch (const PanoramaError&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            // What the window's turn threw (the load given up) goes on as it is.
+            if (gaveUp) throw;
             const std::string words = decoderWords(error.what(), path);
             // "is too large to decode (...)", "is not a TIFF file": a sentence about the file.
             if (words.rfind("is ", 0) == 0) throw PanoramaError(path + " " + words, path, -1);
             throw PanoramaError(path + ": the picture cannot be decoded (" + words + ")", path, -1);
         }
-        if (loading.answer) loading.answer(0.5);
-        if (scaleDenominator > 1) image = averagedDown(image, scaleDenominator);
         makeTextures(*this);
         try {
-            uploadRows(image.pixels.data(), 0, height);
+            uploadRows(shown.get(), 0, height);
             if (loading.answer) loading.answer(1.0);
         } catch (...) {
             deleteTextures();
@@ -337,6 +372,11 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
     auto stopIfAsked = [&](int) {
         if (stop.load()) throw std::runtime_error("the load was given up");
     };
+    // The decoders look at `stop` between rows and while they read the scans, so that a load
+    // given up ends at once even inside a long progressive file.
+    DecodeLimits limits;
+    limits.memoryBytes = loading.memoryBudget;
+    limits.stop = &stop;
     std::thread full([&] {
         try {
             decodeJpegFileInBands(
@@ -352,7 +392,8 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                     stopIfAsked(rows);
                     rowsDecoded.store(rows);
                     changed.notify_one();
-                });
+                },
+                limits);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
             fullFailure = std::current_exception();
@@ -373,7 +414,7 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                         coarsePixels = allocateRows(decodedWidth, decodedHeight);
                         return coarsePixels.get();
                     },
-                    stopIfAsked);
+                    stopIfAsked, limits);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex);
                 coarseFailure = std::current_exception();

@@ -55,6 +55,8 @@ public:
     struct Loading {
         int largestSide = 0;  // the context's GL_MAX_TEXTURE_SIZE
         unsigned long long budget = 0;
+        // The memory its decoding may take (platform::memoryBudget); 0 for no limit.
+        unsigned long long memoryBudget = 0;
         FaceFiltering filtering;
         // Called between steps (every band of rows uploaded) with the share done (0..1).
         std::function<void(double done)> answer;

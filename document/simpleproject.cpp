@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,12 +25,14 @@
 #include "core/panoramatable.h"
 #include "core/parallel.h"
 #include "core/widepath.h"
+#include "document/panoramabudget.h"
 #include "document/panoramaerror.h"
 #include "gl/glextensions.h"
 #include "images/imagefile.h"
 #include "images/panoramapicture.h"
 #include "materials/faceupload.h"
 #include "materials/materialmanager.h"
+#include "platform/memorypolicy.h"
 #include "platform/tempdir.h"
 
 #ifndef GL_CLAMP_TO_EDGE
@@ -107,6 +110,17 @@ void SimpleProject::loadPanorama(std::wstring path) {
     PanoramaTable table = panoramaTableOf(start, available, file->size());
     if (!table.valid()) throw refusedPanoramaTable(panoramaPath, table);
     const PanoramaSizes& sizes = table.sizes;
+    // The faces' headers say what the panorama will take before anything of it is decoded.
+    const unsigned long long budget = platform::memoryBudget();
+    PanoramaBudgetCheck check = checkPanoramaBudget(readFile, table, budget);
+    if (!check.fits()) throw PanoramaError(panoramaPath + ": " + check.problem, panoramaPath, check.face);
+
+    // Set when the load is given up or a face fails: the decodes still running end at once
+    // instead of finishing faces nobody will see.
+    std::atomic<bool> stopDecoding{false};
+    DecodeLimits limits;
+    limits.memoryBytes = budget;
+    limits.stop = &stopDecoding;
 
     // Gives the window its turn while this thread waits (see whileOpening); a throw from it
     // gives the load up.
@@ -120,6 +134,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 whileOpening(uploaded, elapsed.count());
             } catch (...) {
                 gaveUp = true;
+                stopDecoding = true;
                 throw;
             }
         };
@@ -238,6 +253,7 @@ void SimpleProject::loadPanorama(std::wstring path) {
                         failures[i] = Failure::unpack;
                         reasons[i] = error.what();
                     }
+                    stopDecoding = true;
                     throw;
                 }
                 if (i < ready.count) {
@@ -246,10 +262,14 @@ void SimpleProject::loadPanorama(std::wstring path) {
                 } else {
                     try {
                         // RGBA rows: the driver copies them into the texture as they are.
-                        decodeImageFile(newPaths[i], largestSide, 4, images[i], true);
+                        decodeImageFile(newPaths[i], largestSide, 4, images[i], true, limits);
+                    } catch (const DecodeStopped&) {
+                        // Stopped because the load ends: the reason is elsewhere.
+                        throw;
                     } catch (const std::exception& error) {
                         failures[i] = Failure::decode;
                         reasons[i] = error.what();
+                        stopDecoding = true;
                         throw;
                     }
                 }
@@ -275,11 +295,12 @@ void SimpleProject::loadPanorama(std::wstring path) {
             },
             answer);
     } catch (...) {
-        // A face that could not be unpacked or decoded, with every face before it uploaded, is
-        // the loader's refusal; anything else (an upload that failed, a load given up) goes on
-        // as it is.
+        // The first face that could not be unpacked or decoded, with every face before it
+        // uploaded or stopped because of it, is the loader's refusal; anything else (an upload
+        // that failed, a load given up) goes on as it is.
         int failed = uploaded;
-        if (gaveUp || failed >= faceCount || failures[failed] == Failure::none) throw;
+        while (failed < faceCount && failures[failed] == Failure::none) ++failed;
+        if (gaveUp || failed >= faceCount) throw;
         if (failures[failed] == Failure::oversized)
             throw oversizedPanoramaFace(panoramaPath, failed, sizes[failed], oversized[failed].width,
                                         oversized[failed].height);

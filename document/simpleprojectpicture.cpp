@@ -10,6 +10,7 @@
 #include "document/simpleproject.h"
 #include "images/panoramapicture.h"
 #include "materials/materialmanager.h"
+#include "platform/memorypolicy.h"
 
 void SimpleProject::loadPicture(const std::string& path) {
     const auto began = std::chrono::steady_clock::now();
@@ -26,6 +27,7 @@ void SimpleProject::loadPicture(const std::string& path) {
     PicturePanorama::Loading loading;
     loading.largestSide = materialManager().largestTextureSide();
     loading.budget = pictureTextureBudget();
+    loading.memoryBudget = platform::memoryBudget();
     loading.filtering = faceFiltering;
     loading.coarseAbovePixels = pictureCoarseAbovePixels;
     if (pictureDetail) loading.pixelsPerDegree = pictureDetail(info.startView);

@@ -2,6 +2,7 @@
 // bytes.
 #include "images/imagefile.h"
 #include <stdexcept>
+#include <vector>
 #include "core/text.h"
 #include "images/jpegdecoder.h"
 #include "images/pngimage.h"
@@ -25,10 +26,10 @@ TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reserved
 }
 
 void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
-                     bool opaqueAlpha) {
+                     bool opaqueAlpha, const DecodeLimits& limits) {
     std::string extension = lowerExtension(path);
     if (extension == ".jpg" || extension == ".jpeg")
-        return decodeJpegFile(path, maxSide, reservedBytesPerPixel, image, opaqueAlpha);
+        return decodeJpegFile(path, maxSide, reservedBytesPerPixel, image, opaqueAlpha, limits);
     throw std::runtime_error("Unknown image file format: " + path);
 }
 
@@ -58,23 +59,85 @@ std::string imageFormatOf(const std::string& bytes) {
     return "";
 }
 
-TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& source, int maxSide) {
+namespace {
+
+[[noreturn]] void refuseFormat(const std::string& format, const std::string& source) {
+    if (!format.empty())
+        throw std::runtime_error(source + ": is a " + format + " image; JPEG, PNG and TIFF images are read");
+    throw std::runtime_error(source + ": not a JPEG, PNG or TIFF image");
+}
+
+}  // namespace
+
+TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& source, int maxSide,
+                               const DecodeLimits& limits) {
     std::string format = imageFormatOf(bytes);
     if (format == "JPEG") {
         try {
-            return decodeJpegBytes(bytes, maxSide);
+            return decodeJpegBytes(bytes, maxSide, 0, limits);
+        } catch (const DecodeStopped&) {
+            throw;
         } catch (const std::exception& error) {
             throw std::runtime_error("JPEG error in " + source + ": " + error.what());
         }
     }
     if (format == "PNG") {
-        TDecodedImage image = decodePngMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                              source, maxSide, false);
-        dropAlpha(image);
+        TDecodedImage image;
+        decodePngRows(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), source, maxSide, limits,
+            [&](int width, int height, bool) {
+                image.width = width;
+                image.height = height;
+                const unsigned long long pixelBytes = 3ULL * (unsigned long long)width * (unsigned long long)height;
+                if (limits.memoryBytes && pixelBytes > limits.memoryBytes)
+                    throw std::runtime_error(source + ": " + overBudgetText(width, height, pixelBytes, limits.memoryBytes));
+                // Reserved, not filled: only the rows decoded are ever written.
+                try {
+                    image.pixels.reserve(size_t(pixelBytes));
+                } catch (const std::exception&) {
+                    throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) +
+                                             " × " + std::to_string(height) + " pixels)");
+                }
+            },
+            [&](int, const unsigned char* rgba) {
+                const size_t at = image.pixels.size();
+                image.pixels.resize(at + size_t(image.width) * 3);
+                unsigned char* out = image.pixels.data() + at;
+                for (size_t x = 0; x < size_t(image.width); ++x) {
+                    out[3 * x] = rgba[4 * x];
+                    out[3 * x + 1] = rgba[4 * x + 1];
+                    out[3 * x + 2] = rgba[4 * x + 2];
+                }
+            });
         return image;
     }
-    if (format == "TIFF") return decodeTiffMemory(bytes, source, maxSide);
-    if (!format.empty())
-        throw std::runtime_error(source + ": is a " + format + " image; JPEG, PNG and TIFF images are read");
-    throw std::runtime_error(source + ": not a JPEG, PNG or TIFF image");
+    if (format == "TIFF") return decodeTiffMemory(bytes, source, maxSide, limits);
+    refuseFormat(format, source);
+}
+
+void decodeImageBytesInRows(const std::string& bytes, const std::string& source, int maxSide,
+                            const DecodeLimits& limits, const std::function<void(int width, int height)>& start,
+                            const std::function<void(int y, const unsigned char* rgb)>& row) {
+    std::string format = imageFormatOf(bytes);
+    if (format == "PNG") {
+        std::vector<unsigned char> line;
+        decodePngRows(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), source, maxSide, limits,
+            [&](int width, int height, bool) {
+                line.resize(size_t(width) * 3);
+                start(width, height);
+            },
+            [&](int y, const unsigned char* rgba) {
+                for (size_t x = 0; x < line.size() / 3; ++x) {
+                    line[3 * x] = rgba[4 * x];
+                    line[3 * x + 1] = rgba[4 * x + 1];
+                    line[3 * x + 2] = rgba[4 * x + 2];
+                }
+                row(y, line.data());
+            });
+        return;
+    }
+    if (format == "TIFF") return decodeTiffRows(bytes, source, maxSide, limits, start, row);
+    if (format == "JPEG") throw std::invalid_argument(source + ": a JPEG picture decodes in bands from its file");
+    refuseFormat(format, source);
 }

@@ -1,8 +1,10 @@
 // Image files for the texture loaders, decoded by the decoder that their extension names, and
 // images in memory (the panorama tool's sources), decoded by the decoder their first bytes name.
 #pragma once
+#include <functional>
 #include <string>
 #include "images/decodedimage.h"
+#include "images/decodelimits.h"
 
 // Decodes `path` into 8-bit RGB rows, top row first. The decoder is chosen by the file
 // name's extension without regard to letter case: ".jpg" and ".jpeg" are JPEG; any other
@@ -13,7 +15,7 @@ TDecodedImage decodeImageFile(const std::string& path, int maxSide, int reserved
 // The same into `image`, reusing its pixel buffer, as RGBA rows with alpha 255 when
 // `opaqueAlpha` (see decodeJpegFile).
 void decodeImageFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
-                     bool opaqueAlpha = false);
+                     bool opaqueAlpha = false, const DecodeLimits& limits = DecodeLimits());
 
 // The format of an image file judged by its first bytes: "JPEG", "PNG" or "TIFF" (the ones
 // decodeImageBytes reads), the name of a format it does not read ("GIF", "BMP", "WebP",
@@ -26,4 +28,16 @@ std::string imageFormatOf(const std::string& bytes);
 // as image editors and stitchers write them. Throws std::runtime_error naming `source`: for
 // another format by its name ("SOURCE: is a GIF image; JPEG, PNG and TIFF images are read"),
 // when it does not decode, or when a side exceeds `maxSide`.
-TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& source, int maxSide);
+// Pixels above `limits.memoryBytes` are refused before they are allocated; a set `limits.stop`
+// ends the decode with DecodeStopped.
+TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& source, int maxSide,
+                               const DecodeLimits& limits = DecodeLimits());
+
+// Decodes the PNG or TIFF image held in `bytes` one row at a time, converted as decodeImageBytes
+// converts them: `start(width, height)` once the header is checked, then `row(y, rgb)` for every
+// row, top first (see decodePngRows and decodeTiffRows: a picture of any size is decoded through a
+// band of memory). Throws as decodeImageBytes, and for a JPEG image, which decodes in bands from
+// its file (decodeJpegFileInBands).
+void decodeImageBytesInRows(const std::string& bytes, const std::string& source, int maxSide,
+                            const DecodeLimits& limits, const std::function<void(int width, int height)>& start,
+                            const std::function<void(int y, const unsigned char* rgb)>& row);

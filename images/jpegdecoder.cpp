@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 #include <jerror.h>
 #include "images/jpegguard.h"
@@ -79,10 +80,11 @@ void convertCmykRow(const unsigned char* cmyk, unsigned char* rgb, size_t width,
 // holds nothing that needs destruction, so a long jump out of libjpeg lands in a plain C frame
 // that returns false.
 
-bool readHeader(jpeg_decompress_struct* info, JpegGuard* guard, const JpegSource* source) {
+bool readHeader(jpeg_decompress_struct* info, JpegGuard* guard, const JpegSource* source,
+                const DecodeLimits* limits) {
     if (setjmp(guard->jump)) return false;
     jpeg_create_decompress(info);
-    limitJpegDecoder(info, guard);
+    limitJpegDecoder(info, guard, limits);
     if (source->file) {
         jpeg_stdio_src(info, source->file);
     } else {
@@ -159,7 +161,8 @@ class Decoder {
 public:
     // `file` names the file in the errors; null for bytes in memory, whose errors are libjpeg's
     // own words for the caller to place.
-    Decoder(const JpegSource& source, const std::string* file) : source(source), file(file) {
+    Decoder(const JpegSource& source, const std::string* file, const DecodeLimits& limits = DecodeLimits())
+        : source(source), file(file), limits(limits) {
         info.err = initJpegGuard(&guard);
         dataEnd.passOn = guard.base.emit_message;
         guard.base.emit_message = noteDataEnd;
@@ -173,7 +176,7 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     void readHeader() {
-        if (!::readHeader(&info, &guard, &source)) fail();
+        if (!::readHeader(&info, &guard, &source, &limits)) fail();
     }
 
     JpegFacts facts() const {
@@ -182,6 +185,11 @@ public:
         facts.height = int(info.image_height);
         facts.colourSpace = colourSpaceName(info.jpeg_color_space);
         facts.progressive = info.progressive_mode != 0;
+        facts.arithmetic = info.arith_code != 0;
+        const long long mcuWidth = 8LL * std::max(1, info.max_h_samp_factor);
+        const long long mcuHeight = 8LL * std::max(1, info.max_v_samp_factor);
+        facts.mcus = ((long long)info.image_width + mcuWidth - 1) / mcuWidth *
+                     (((long long)info.image_height + mcuHeight - 1) / mcuHeight);
         return facts;
     }
 
@@ -195,6 +203,8 @@ public:
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(jpegScaleDenominator(int(info.image_width), int(info.image_height), atLeast));
+        checkData();
+        if (image) checkMemory(int(info.scale_denom), opaqueAlpha ? 4 : std::max(3, reservedBytesPerPixel));
         // libjpeg writes the alpha itself for what it converts; CMYK rows are converted here
         // to RGB and given their alpha afterwards.
         const bool rgbaFromDecoder = opaqueAlpha && image && info.out_color_space == JCS_RGB;
@@ -227,6 +237,8 @@ public:
         checkSides(maxSide);
         info.scale_num = 1;
         info.scale_denom = unsigned(denominator);
+        checkData();
+        checkMemory(denominator, 3);
         if (!startDecompress(&info, &guard)) fail();
         // A file of several scans is read whole while starting: cut short, it is refused here.
         refuseIfCutShort();
@@ -271,6 +283,7 @@ private:
     }
 
     [[noreturn]] void fail() const {
+        if (guard.stopped) throw DecodeStopped();
         if (file) throw std::runtime_error("JPEG error in " + *file + ": " + guard.message);
         throw std::runtime_error(guard.message);
     }
@@ -285,8 +298,36 @@ private:
         }
     }
 
+    [[noreturn]] void refuse(const std::string& words) const {
+        throw std::runtime_error(file ? "JPEG error in " + *file + ": " + words : words);
+    }
+
+    // Refuses a Huffman-coded file whose bytes cannot hold the blocks its header declares.
+    void checkData() const {
+        long long bytes = 0;
+        if (source.bytes) {
+            bytes = (long long)source.bytes->size();
+        } else {
+            struct stat facts {};
+            if (fstat(fileno(source.file), &facts) != 0 || !S_ISREG(facts.st_mode)) return;
+            bytes = (long long)facts.st_size;
+        }
+        std::string problem = jpegDataShortfall(this->facts(), bytes);
+        if (!problem.empty()) refuse(problem);
+    }
+
+    // Refuses pixels above the memory limit at scale 1/denominator, before they are allocated.
+    void checkMemory(int denominator, int bytesPerPixel) const {
+        if (limits.memoryBytes == 0) return;
+        const long long width = ((long long)info.image_width + denominator - 1) / denominator;
+        const long long height = ((long long)info.image_height + denominator - 1) / denominator;
+        const unsigned long long bytes = (unsigned long long)(width * height) * (unsigned long long)bytesPerPixel;
+        if (bytes > limits.memoryBytes) refuse(overBudgetText(width, height, bytes, limits.memoryBytes));
+    }
+
     JpegSource source;
     const std::string* file;
+    DecodeLimits limits;
     jpeg_decompress_struct info{};
     JpegGuard guard{};
     DataEnd dataEnd;
@@ -313,39 +354,51 @@ std::string cutShortWords(int row, int height) {
 JpegCutShort::JpegCutShort(int row, int height, const std::string& prefix)
     : std::runtime_error(prefix + cutShortWords(row, height)), row(row), height(height) {}
 
-TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel) {
+TDecodedImage decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel,
+                             const DecodeLimits& limits) {
     TDecodedImage image;
-    decodeJpegFile(path, maxSide, reservedBytesPerPixel, image);
+    decodeJpegFile(path, maxSide, reservedBytesPerPixel, image, false, limits);
     return image;
 }
 
 void decodeJpegFile(const std::string& path, int maxSide, int reservedBytesPerPixel, TDecodedImage& image,
-                    bool opaqueAlpha) {
+                    bool opaqueAlpha, const DecodeLimits& limits) {
     JpegSource source;
     source.file = std::fopen(path.c_str(), "rb");
     if (!source.file) throw std::runtime_error("Cannot open image file " + path);
-    Decoder decoder(source, &path);
+    Decoder decoder(source, &path, limits);
     decoder.readHeader();
     decoder.decode(maxSide, reservedBytesPerPixel, &image, 0, true, opaqueAlpha);
 }
 
 void decodeJpegFileInBands(const std::string& path, int scaleDenominator, int maxSide,
                            const std::function<unsigned char*(int width, int height)>& start,
-                           const std::function<void(int rowsDone)>& rowsDone) {
+                           const std::function<void(int rowsDone)>& rowsDone, const DecodeLimits& limits) {
     if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4 && scaleDenominator != 8)
         throw std::invalid_argument("a JPEG scale is 1/1, 1/2, 1/4 or 1/8, not 1/" + std::to_string(scaleDenominator));
     JpegSource source;
     source.file = std::fopen(path.c_str(), "rb");
     if (!source.file) throw std::runtime_error("Cannot open image file " + path);
-    Decoder decoder(source, &path);
+    Decoder decoder(source, &path, limits);
     decoder.readHeader();
     decoder.decodeBands(maxSide, scaleDenominator, start, rowsDone);
 }
 
-void checkJpegStarts(const std::string& bytes, int maxSide) {
-    Decoder decoder(memorySource(bytes), nullptr);
+void checkJpegStarts(const std::string& bytes, int maxSide, const DecodeLimits& limits) {
+    Decoder decoder(memorySource(bytes), nullptr, limits);
     decoder.readHeader();
     decoder.decode(maxSide, 0, nullptr, 1, false);
+}
+
+std::string jpegDataShortfall(const JpegFacts& facts, long long fileBytes) {
+    // Every block of a Huffman-coded scan takes at least one bit (its DC difference, or its end of
+    // block); an MCU holds one to ten blocks, so one bit a whole MCU is far below any real file.
+    if (facts.arithmetic || fileBytes < 0) return "";
+    const long long leastBytes = (facts.mcus + 7) / 8;
+    if (fileBytes >= leastBytes) return "";
+    return "it is damaged: its header declares " + std::to_string(facts.width) + " × " + std::to_string(facts.height) +
+           " pixels, which take at least " + memorySizeText((unsigned long long)leastBytes) + " of data, and it holds " +
+           memorySizeText((unsigned long long)fileBytes);
 }
 
 int jpegScaleDenominator(int width, int height, int atLeast) {
@@ -359,16 +412,16 @@ int jpegScaleDenominator(int width, int height, int atLeast) {
     return 1;
 }
 
-TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast) {
-    Decoder decoder(memorySource(bytes), nullptr);
+TDecodedImage decodeJpegBytes(const std::string& bytes, int maxSide, int atLeast, const DecodeLimits& limits) {
+    Decoder decoder(memorySource(bytes), nullptr, limits);
     decoder.readHeader();
     TDecodedImage image;
     decoder.decode(maxSide, 0, &image, atLeast);
     return image;
 }
 
-int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast) {
-    Decoder decoder(memorySource(bytes), nullptr);
+int checkJpegDecodes(const std::string& bytes, int maxSide, int atLeast, const DecodeLimits& limits) {
+    Decoder decoder(memorySource(bytes), nullptr, limits);
     decoder.readHeader();
     return decoder.decode(maxSide, 0, nullptr, atLeast, true, false, true);
 }

@@ -30,13 +30,45 @@ void onEmitMessage(j_common_ptr info, int level) {
 
 void onOutputMessage(j_common_ptr) {}
 
-// libjpeg calls this between steps of its work; it long-jumps like a fatal error.
+// The blocks of every component of the image: one pass over all of them.
+long long imageBlocks(j_decompress_ptr info) {
+    long long blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        blocks += (long long)info->comp_info[i].width_in_blocks * (long long)info->comp_info[i].height_in_blocks;
+    return blocks;
+}
+
+// libjpeg calls this between steps of its work: before each row it hands out, and while it
+// reads the scans of a multi-scan file, before each row of blocks and at each new scan. It
+// long-jumps like a fatal error.
 void onProgress(j_common_ptr info) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number <= maxScans) return;
     auto* guard = reinterpret_cast<JpegGuard*>(info->err);
-    std::snprintf(guard->message, sizeof guard->message, "more than %d scans", maxScans);
-    std::longjmp(guard->jump, 1);
+    if (guard->limits && guard->limits->stopRequested()) {
+        guard->stopped = true;
+        std::snprintf(guard->message, sizeof guard->message, "the decoding was stopped");
+        std::longjmp(guard->jump, 1);
+    }
+    if (decompress->input_scan_number > maxScans) {
+        std::snprintf(guard->message, sizeof guard->message, "more than %d scans", maxScans);
+        std::longjmp(guard->jump, 1);
+    }
+    // Each scan begun adds the blocks of its components; the scan's header is read by now.
+    while (guard->scansCounted < decompress->input_scan_number) {
+        ++guard->scansCounted;
+        for (int i = 0; i < decompress->comps_in_scan; ++i) {
+            const jpeg_component_info* component = decompress->cur_comp_info[i];
+            if (component)
+                guard->blocksRead += (long long)component->width_in_blocks * (long long)component->height_in_blocks;
+        }
+        long long limit = imageBlocks(decompress) * maxJpegPasses;
+        if (guard->blocksRead > limit) {
+            std::snprintf(guard->message, sizeof guard->message,
+                          "its %d scans make more than %d passes over the image's blocks", guard->scansCounted,
+                          maxJpegPasses);
+            std::longjmp(guard->jump, 1);
+        }
+    }
 }
 
 }  // namespace
@@ -49,12 +81,17 @@ jpeg_error_mgr* initJpegGuard(JpegGuard* guard) {
     guard->message[0] = '\0';
     guard->warnings = 0;
     guard->endedEarly = false;
+    guard->stopped = false;
+    guard->limits = nullptr;
+    guard->scansCounted = 0;
+    guard->blocksRead = 0;
     guard->progress = jpeg_progress_mgr{};
     guard->progress.progress_monitor = onProgress;
     return &guard->base;
 }
 
-void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard) {
+void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard, const DecodeLimits* limits) {
     info->mem->max_memory_to_use = maxWorkingMemory;
+    guard->limits = limits;
     info->progress = &guard->progress;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include "images/decodelimits.h"
 
 struct JpegGuard {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
@@ -13,7 +14,13 @@ struct JpegGuard {
     char message[JMSG_LENGTH_MAX];
     int warnings;  // recoverable corrupt-data warnings: counted, never printed
     bool endedEarly;  // the data ran out before the image's end (libjpeg padded the rest)
+    bool stopped;     // the decode ended because its limits' stop was set
     jpeg_progress_mgr progress;
+    // The decode's limits (null: none) and the work counted so far: the blocks of every scan
+    // begun, each scan a pass over the blocks of its components.
+    const DecodeLimits* limits;
+    int scansCounted;
+    long long blocksRead;
 };
 
 // Resets `guard` and returns its error manager, to be set as the `err` of a compressor or a
@@ -22,9 +29,16 @@ struct JpegGuard {
 // plain C frame that holds nothing needing destruction; libjpeg's state is released after it.
 jpeg_error_mgr* initJpegGuard(JpegGuard* guard);
 
-// Caps libjpeg's working memory and the number of scans it will read; call right after
+// Caps libjpeg's working memory and the work it does on the scans; call right after
 // jpeg_create_decompress, inside the caller's setjmp-protected frame. A progressive file may
-// repeat its scans without end, each one a pass over every block; real images have a few
-// dozen. The coefficient memory of a progressive or arithmetic-coded image is what a tiny
-// file can make huge; the pixels themselves are bounded by the callers' side limits.
-void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard);
+// repeat its scans without end, each one a pass over the blocks of its components: the blocks
+// of all scans read may add up to maxJpegPasses times the image's blocks (ordinary progressive
+// files make four to seven passes), and there may be at most 500 scans. The coefficient memory
+// of a progressive or arithmetic-coded image is what a tiny file can make huge; the pixels
+// themselves are bounded by the callers' side and memory limits. With `limits` (kept, not
+// copied) a set stop request ends the decode at the next row or the next piece of a scan, with
+// guard->stopped set.
+void limitJpegDecoder(jpeg_decompress_struct* info, JpegGuard* guard, const DecodeLimits* limits = nullptr);
+
+// How many passes over every block of an image the scans of one file may make together.
+constexpr int maxJpegPasses = 20;

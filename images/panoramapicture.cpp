@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <zlib.h>
 #include "core/text.h"
+#include "images/decodelimits.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
 #include "images/tiffimage.h"
@@ -226,6 +228,76 @@ std::string readXmpPacket(Open open, std::vector<std::string>& warnings) {
     return "";
 }
 
+// The largest XMP packet read: a larger one is passed over with a warning, so that the probe,
+// which the viewer runs on every file of a folder, stays cheap. Real packets take kilobytes.
+constexpr size_t largestXmpPacket = 1024 * 1024;
+
+std::string passedOverXmp() {
+    return "its XMP metadata is larger than " + memorySizeText(largestXmpPacket) + " and is passed over";
+}
+
+// The bytes the deflate stream `compressed` inflates to, counted up to `limit` + 1 (a stream
+// that would make more is not inflated further).
+unsigned long long inflatedSize(const std::string& compressed, unsigned long long limit) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return 0;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = uInt(compressed.size());
+    unsigned char scratch[16384];
+    unsigned long long total = 0;
+    for (;;) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof scratch;
+        int result = inflate(&stream, Z_NO_FLUSH);
+        total += sizeof scratch - stream.avail_out;
+        if (result != Z_OK || total > limit) break;
+    }
+    inflateEnd(&stream);
+    return total;
+}
+
+// The largest text (tEXt, zTXt, iTXt: where XMP lives) of a PNG file, found by walking its chunk
+// headers, a compressed one by the size it inflates to (counted up to just above `limit`);
+// `read(offset, count)` gives up to `count` bytes at `offset`. Stops at IEND or at the first
+// header that cannot be read.
+template <class Read>
+unsigned long long largestPngText(Read read, unsigned long long limit) {
+    unsigned long long largest = 0, offset = 8;
+    for (int chunks = 0; chunks < 1000000; ++chunks) {
+        std::string header = read(offset, 8);
+        if (header.size() < 8) break;
+        const unsigned long long length = (unsigned long long)(static_cast<unsigned char>(header[0])) << 24 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[1])) << 16 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[2])) << 8 |
+                                          (unsigned long long)(static_cast<unsigned char>(header[3]));
+        const std::string kind = header.substr(4, 4);
+        if (kind == "IEND") break;
+        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt") {
+            unsigned long long size = length;
+            if (length <= limit && kind != "tEXt") {
+                // zTXt: keyword, 0, method, data; iTXt: keyword, 0, flag, method, language, 0,
+                // translated keyword, 0, text (compressed when the flag is 1).
+                std::string body = read(offset + 8, size_t(length));
+                size_t at = body.find('\0');
+                bool compressed = kind == "zTXt";
+                if (at != std::string::npos && kind == "zTXt") {
+                    at += 2;
+                } else if (at != std::string::npos && at + 2 < body.size()) {
+                    compressed = body[at + 1] == 1;
+                    at = body.find('\0', at + 3);
+                    if (at != std::string::npos) at = body.find('\0', at + 1);
+                    if (at != std::string::npos) ++at;
+                }
+                if (compressed && at != std::string::npos && at <= body.size())
+                    size = std::max(size, inflatedSize(body.substr(at), limit));
+            }
+            largest = std::max(largest, size);
+        }
+        offset += 12 + length;
+    }
+    return largest;
+}
+
 std::string projectionSentence(const std::string& projection) {
     return "photo-sphere metadata of " + (projection.empty() ? std::string("an empty") : "a " + quoted(projection)) +
            " projection; only equirectangular pictures are shown as panoramas";
@@ -398,9 +470,9 @@ PhotoSphereMetadata parsePhotoSphereXmp(const std::string& xmpPacket) {
 
 // The probe of a picture whose first bytes are `start`, the same for a file and for bytes in
 // memory: `jpegFacts` and `tiffFacts` read the header, `openForXmp` opens it for exiv2.
-template <typename ReadJpeg, typename ReadTiff, typename OpenForXmp>
+template <typename ReadJpeg, typename ReadTiff, typename OpenForXmp, typename ReadAt>
 static PanoramaPictureInfo probeWith(const std::string& start, const std::string& source, ReadJpeg jpegFacts,
-                                     ReadTiff tiffFacts, OpenForXmp openForXmp) {
+                                     ReadTiff tiffFacts, OpenForXmp openForXmp, ReadAt readAt) {
     PictureHeader header;
     header.format = pictureFormat(start, source);
     std::string xmp;  // the XMP packet: libtiff's for a TIFF file, exiv2's otherwise
@@ -422,7 +494,15 @@ static PanoramaPictureInfo probeWith(const std::string& start, const std::string
     if (header.format == PictureFormat::Png) readPngHeader(start, source, header);
     checkDeclaredSize(header, source);
     std::vector<std::string> warnings;
-    if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
+    // Text above the largest packet (stored, or once inflated) is passed over before exiv2 reads
+    // (and parses) it.
+    unsigned long long largeText = header.format == PictureFormat::Png ? largestPngText(readAt, largestXmpPacket) : 0;
+    if (largeText > largestXmpPacket) warnings.push_back(passedOverXmp());
+    else if (header.format != PictureFormat::Tiff) xmp = readXmpPacket(openForXmp, warnings);
+    if (xmp.size() > largestXmpPacket) {
+        warnings.push_back(passedOverXmp());
+        xmp.clear();
+    }
     return describe(header, xmp, std::move(warnings));
 }
 
@@ -442,7 +522,16 @@ PanoramaPictureInfo probePanoramaPicture(const std::string& path) {
     }
     return probeWith(
         start, path, [&] { return readJpegFileFacts(path); }, [&] { return readTiffFileFacts(path); },
-        [&] { return Exiv2::ImageFactory::open(path); });
+        [&] { return Exiv2::ImageFactory::open(path); },
+        [&, file = std::shared_ptr<std::FILE>()](unsigned long long offset, size_t count) mutable {
+            std::string bytes(count, '\0');
+            if (!file) file = std::shared_ptr<std::FILE>(std::fopen(path.c_str(), "rb"), [](std::FILE* open) {
+                if (open) std::fclose(open);
+            });
+            if (!file || fseeko(file.get(), off_t(offset), SEEK_SET) != 0) return std::string();
+            bytes.resize(std::fread(&bytes[0], 1, count, file.get()));
+            return bytes;
+        });
 }
 
 PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const std::string& source) {
@@ -451,5 +540,8 @@ PanoramaPictureInfo probePanoramaPictureBytes(const std::string& bytes, const st
         [&] { return readTiffFacts(bytes); },
         [&] {
             return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), long(bytes.size()));
+        },
+        [&](unsigned long long offset, size_t count) {
+            return offset < bytes.size() ? bytes.substr(size_t(offset), count) : std::string();
         });
 }

@@ -85,7 +85,9 @@ struct TiffCloser {
 
 }  // namespace
 
-TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide) {
+void decodeTiffRows(const std::string& bytes, const std::string& source, int maxSide, const DecodeLimits& limits,
+                    const std::function<void(int width, int height)>& start,
+                    const std::function<void(int y, const unsigned char* rgb)>& row) {
     MemoryFile file{&bytes, 0, std::string()};
     auto fail = [&](const std::string& what) -> std::runtime_error {
         return std::runtime_error(source + ": " + tiffWords(file.error.empty() ? what : file.error));
@@ -108,28 +110,79 @@ TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& sour
         file.error.clear();
         throw fail(reason);
     }
+    TIFFRGBAImage reader;
+    if (!TIFFRGBAImageBegin(&reader, tiff.get(), 1, reason)) throw fail(reason);
+    struct EndReader {
+        TIFFRGBAImage& reader;
+        ~EndReader() { TIFFRGBAImageEnd(&reader); }
+    } endReader{reader};
+    reader.req_orientation = ORIENTATION_TOPLEFT;
 
-    // libtiff's RGBA reader: one 32-bit word a pixel (red in the low byte), any layout.
+    // A band is what the file stores together (a strip, or a row of tiles), so that each is read
+    // once; a file of one huge strip is read in bands of at most 16 MiB of pixels.
+    uint32_t band = 0;
+    if (TIFFIsTiled(tiff.get())) TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &band);
+    else TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &band);
+    const uint32_t largestBand = std::max<uint32_t>(1, uint32_t((16u << 20) / (size_t(width) * 4)));
+    band = std::max<uint32_t>(1, std::min({band, largestBand, height}));
+    // A picture stored in another row order than top row first is turned by libtiff across the
+    // rows read together: it is read in one band, within the memory limit.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (orientation != ORIENTATION_TOPLEFT) {
+        const unsigned long long bytes = 4ULL * width * height;
+        if (limits.memoryBytes && bytes > limits.memoryBytes)
+            throw std::runtime_error(source + ": " + overBudgetText(width, height, bytes, limits.memoryBytes));
+        band = height;
+    }
     std::vector<uint32_t> raster;
+    std::vector<unsigned char> line(size_t(width) * 3);
     try {
-        raster.resize(size_t(width) * size_t(height));
+        raster.resize(size_t(width) * band);
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels)");
+        throw std::runtime_error(source + ": is too large to decode (no memory for a band of " + std::to_string(width) +
+                                 " × " + std::to_string(band) + " pixels)");
     }
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
-        throw fail("the pixels do not decode");
+    start(int(width), int(height));
+    for (uint32_t first = 0; first < height; first += band) {
+        if (limits.stopRequested()) throw DecodeStopped();
+        const uint32_t rows = std::min(band, height - first);
+        reader.row_offset = int(first);
+        reader.col_offset = 0;
+        if (!TIFFRGBAImageGet(&reader, raster.data(), width, rows)) throw fail("the pixels do not decode");
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint32_t* in = raster.data() + size_t(y) * width;
+            for (size_t x = 0; x < width; ++x) {
+                line[3 * x] = uint8_t(TIFFGetR(in[x]));
+                line[3 * x + 1] = uint8_t(TIFFGetG(in[x]));
+                line[3 * x + 2] = uint8_t(TIFFGetB(in[x]));
+            }
+            row(int(first + y), line.data());
+        }
+    }
+}
 
+TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& source, int maxSide,
+                               const DecodeLimits& limits) {
     TDecodedImage image;
-    image.width = int(width);
-    image.height = int(height);
-    image.bytesPerPixel = 3;
-    allocatePixels(image, source);
-    for (size_t i = 0; i < raster.size(); ++i) {
-        image.pixels[3 * i] = uint8_t(TIFFGetR(raster[i]));
-        image.pixels[3 * i + 1] = uint8_t(TIFFGetG(raster[i]));
-        image.pixels[3 * i + 2] = uint8_t(TIFFGetB(raster[i]));
-    }
+    decodeTiffRows(
+        bytes, source, maxSide, limits,
+        [&](int width, int height) {
+            image.width = width;
+            image.height = height;
+            image.bytesPerPixel = 3;
+            const unsigned long long pixelBytes = 3ULL * (unsigned long long)width * (unsigned long long)height;
+            if (limits.memoryBytes && pixelBytes > limits.memoryBytes)
+                throw std::runtime_error(source + ": " + overBudgetText(width, height, pixelBytes, limits.memoryBytes));
+            // Reserved, not filled: only the rows decoded are ever written.
+            try {
+                image.pixels.reserve(size_t(pixelBytes));
+            } catch (const std::exception&) {
+                throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) +
+                                         " × " + std::to_string(height) + " pixels)");
+            }
+        },
+        [&](int, const unsigned char* rgb) { image.pixels.insert(image.pixels.end(), rgb, rgb + size_t(image.width) * 3); });
     return image;
 }
 

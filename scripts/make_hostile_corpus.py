@@ -139,6 +139,55 @@ def with_repeated_last_scan(data, copies):
     return data[:end] + data[start:end] * copies + b"\xff\xd9"
 
 
+def grey_picture(width, height, *options):
+    """A grey picture of one level, encoded by cjpeg (the pixels are one bytes multiplication)."""
+    return run(["cjpeg", "-quality", "90", "-grayscale", *options],
+               b"P5 %d %d 255\n" % (width, height) + bytes([128]) * (width * height))
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png_cut_short(width, height, data_bytes):
+    """An 8-bit grey PNG of width x height zeros whose image data ends after `data_bytes` bytes
+    of its compressed stream (about 1,000 times as many pixel bytes)."""
+    compressor = zlib.compressobj(9)
+    row = b"\0" * (width + 1)
+    data = b""
+    while len(data) < data_bytes:
+        data += compressor.compress(row * 64)
+    data += compressor.flush(zlib.Z_SYNC_FLUSH)
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", data[:data_bytes]) +
+            png_chunk(b"IEND", b""))
+
+
+def tiff_with_broken_strips(width, height, rows_per_strip):
+    """A little-endian grey TIFF whose LZW strips hold a few bytes of noise each."""
+    strips = (height + rows_per_strip - 1) // rows_per_strip
+    noise = b"\x13\x37\xc0\xde"
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, 5), (262, 3, 1, 1),
+               (273, 4, strips, None), (277, 3, 1, 1), (278, 4, 1, rows_per_strip), (279, 4, strips, None)]
+    directory = 8
+    directory_bytes = 2 + 12 * len(entries) + 4
+    offsets_at = directory + directory_bytes
+    counts_at = offsets_at + 4 * strips
+    data_at = counts_at + 4 * strips
+    out = b"II*\0" + struct.pack("<I", directory) + struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            value = offsets_at
+        elif tag == 279:
+            value = counts_at
+        out += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3 else
+                                                         struct.pack("<I", value))
+    out += struct.pack("<I", 0)
+    out += b"".join(struct.pack("<I", data_at + 4 * i) for i in range(strips))
+    out += struct.pack("<I", len(noise)) * strips
+    return out + noise * strips
+
+
 def table(sizes):
     return struct.pack("<6i", *sizes)
 
@@ -205,6 +254,15 @@ def build(work):
     add("face_65535_square.skl", panorama(good[:4] + [with_size(good[4], 65535, 65535)] + good[5:]), "error", None,
         "face 4 declares 65535 x 65535 pixels")
     add("good_blue_4.skl", panorama(blue), "shown", "blue", "a valid panorama again")
+    add("faces_declare_16384.skl", panorama([with_size(jpeg(c or (1, 2, 3), 16, 16), 16384, 16384) for c in BASE_COLOURS]),
+        "error", None, "six 16 x 16 faces whose headers declare 16384 x 16384 pixels: refused before any decode")
+    # Pictures, loaded through the same door: each would once take gigabytes or minutes.
+    add("picture_499_scans.jpg", with_repeated_last_scan(grey_picture(16000, 8000, "-progressive"), 498), "error",
+        None, "a 16000 x 8000 progressive picture whose last scan is repeated 498 times: refused after a few passes")
+    add("png_50000_by_25000_cut.png", png_cut_short(50000, 25000, 64 * 1024), "error", None,
+        "a PNG of 50000 x 25000 grey zeros cut after 64 KiB of its data: decoded a row at a time, not zero-filled")
+    add("tiff_broken_strips.tif", tiff_with_broken_strips(20000, 10000, 16), "error", None,
+        "a TIFF of 20000 x 10000 pixels whose LZW strips are noise: the first strip fails")
     add("face_zero_height.skl", panorama(good[:5] + [with_size(good[5], 64, 0)]), "error", None,
         "face 5 declares a height of 0")
     # Unusual but valid files: they display.
@@ -267,9 +325,12 @@ def jpeg_with_xmp(data, packet):
     return data[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + data[2:]
 
 
-def png_with_xmp(data, packet):
-    """The PNG with the XMP packet in an uncompressed iTXt chunk right after IHDR."""
-    body = b"iTXt" + b"XML:com.adobe.xmp\0\0\0\0\0" + packet
+def png_with_xmp(data, packet, compressed=False):
+    """The PNG with the XMP packet in an iTXt chunk (deflated when `compressed`) right after IHDR."""
+    if compressed:
+        body = b"iTXt" + b"XML:com.adobe.xmp\0\1\0\0\0" + zlib.compress(packet, 9)
+    else:
+        body = b"iTXt" + b"XML:com.adobe.xmp\0\0\0\0\0" + packet
     chunk = struct.pack(">I", len(body) - 4) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     return data[:33] + chunk + data[33:]
 
@@ -362,6 +423,16 @@ def build_pictures():
         "panorama", "a 16-bit PNG with XMP", "is a 360° panorama: 60 × 40 pixels " + meta)
     add("sixteen_bit.tif", picture(64, 32, kind="tiff", depth=16), "panorama", "a 16-bit TIFF",
         "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata")
+    padded = xmp_packet(EQUIRECT, False)
+    padded = padded.replace(b"<?xpacket end", b" " * (2 << 20) + b"<?xpacket end")
+    add("xmp_2_mib.png", png_with_xmp(picture(64, 32, kind="png"), padded), "panorama",
+        "an XMP packet of 2 MiB, passed over unread",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata",
+        "its XMP metadata is larger than 1.0 MiB and is passed over")
+    add("xmp_2_mib_compressed.png", png_with_xmp(picture(64, 32, kind="png"), padded, compressed=True), "panorama",
+        "an XMP packet inflating to 2 MiB from a few kilobytes, passed over uninflated",
+        "is a 360° panorama: 64 × 32 pixels, twice as wide as high, and no photo-sphere metadata",
+        "its XMP metadata is larger than 1.0 MiB and is passed over")
     png = picture(64, 32, kind="png")
     add("png_cut_short.png", png[:20], "refused", "a PNG cut inside IHDR",
         "png_cut_short.png: is a PNG picture cut short or damaged before its size (no IHDR chunk)")

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 #include "core/panoramatable.h"
+#include "document/panoramabudget.h"
 #include "document/panoramaerror.h"
+#include "platform/memorypolicy.h"
 
 namespace {
 
@@ -100,6 +102,18 @@ PanoramaReport checkPanorama(const PanoramaContents& contents, int maxSide) {
         report.problems.push_back({true, face, faceRefusal(face, image.data(), image.size(), decoderMessage), true});
     };
     readSizeTable(contents.table, report);
+    // A panorama the viewer refuses from its headers (over the memory budget, or a face whose
+    // bytes cannot hold its pixels) is said in the viewer's words, and its faces are not decoded.
+    bool overBudget = false;
+    if (contents.table.valid()) {
+        std::vector<std::string> images;
+        for (const FaceBytes& face : contents.faces) images.push_back(face.bytes);
+        PanoramaBudgetCheck check = checkPanoramaBudget(images, platform::memoryBudget());
+        if (!check.fits()) {
+            report.problems.push_back({true, check.face, check.problem, true});
+            overBudget = true;
+        }
+    }
     int referenceFace = -1;
     // The faces with a side that is not a power of two, said once for the panorama.
     std::vector<int> unevenFaces;
@@ -125,6 +139,7 @@ PanoramaReport checkPanorama(const PanoramaContents& contents, int maxSide) {
             refused(i, image, error.what());
             continue;
         }
+        if (overBudget) continue;
         try {
             face.warnings = checkJpegDecodes(image, maxSide);
             face.decodes = true;

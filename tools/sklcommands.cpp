@@ -14,6 +14,7 @@
 #include "core/filebytes.h"
 #include "core/parallel.h"
 #include "core/text.h"
+#include "document/panoramabudget.h"
 #include "document/panoramaerror.h"
 #include "images/imagefile.h"
 #include "images/jpegdecoder.h"
@@ -21,6 +22,7 @@
 #include "images/pngimage.h"
 #include "images/tiffimage.h"
 #include "images/jpegencoder.h"
+#include "platform/memorypolicy.h"
 #include "tools/cuberesample.h"
 #include "tools/cubelayouts.h"
 #include "tools/layoutfiles.h"
@@ -582,7 +584,9 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
                        " mebipixels a conversion decodes");
     TDecodedImage equirect;
     try {
-        equirect = decodeImageBytes(bytes, path, largestJpegSide);
+        DecodeLimits limits;
+        limits.memoryBytes = platform::memoryBudget();
+        equirect = decodeImageBytes(bytes, path, largestJpegSide, limits);
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
@@ -621,6 +625,8 @@ int toEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream& e
     const std::string& path = parsed.positional.front();
     PanoramaReport report;
     std::vector<std::string> images = panoramaFaces(readViewablePanorama(path, report), path);
+    PanoramaBudgetCheck check = checkPanoramaBudget(images, platform::memoryBudget());
+    if (!check.fits()) throw BadInput(path + ": " + check.problem);
     const JpegFacts& first = report.faces[0].facts;
     for (int i = 0; i < 6; ++i) {
         const JpegFacts& facts = report.faces[i].facts;

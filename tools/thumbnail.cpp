@@ -7,8 +7,10 @@
 #include "core/cubefaces.h"
 #include "core/panoramatable.h"
 #include "core/parallel.h"
+#include "document/panoramabudget.h"
 #include "document/panoramaerror.h"
 #include "images/jpegdecoder.h"
+#include "platform/memorypolicy.h"
 #include "tools/panoramacheck.h"
 #include "tools/panoramafile.h"
 #include "tools/viewrender.h"
@@ -92,6 +94,9 @@ TDecodedImage panoramaThumbnail(const PanoramaContents& contents, const std::str
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
+    // A panorama the viewer would refuse from its headers gets no thumbnail, and costs no decode.
+    PanoramaBudgetCheck check = checkPanoramaBudget(faces, platform::memoryBudget());
+    if (!check.fits()) throw BadInput(path + ": " + check.problem);
     TDecodedImage ahead;
     parallelFor(panoramaFaceCount, threads, [&](int face) {
         try {

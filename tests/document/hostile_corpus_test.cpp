@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,31 @@ long long privateDirBytes() {
     return total;
 }
 
+// Starts the peak resident memory (VmHWM) afresh at what is resident now.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+// The files built to take gigabytes or minutes: what a refusal of each may take at most (the
+// growth of the peak resident memory over what was resident before it, and the time). The
+// header-refused ones take a few megabytes; the 499-scan picture reads passes until its work
+// bound, over a coefficient buffer of 250 MiB for each of the two decodes of a large picture.
+struct Bound {
+    const char* file;
+    long mebibytes;
+    double seconds;
+};
+const Bound bounds[] = {
+    {"faces_declare_16384.skl", 16, 1.0},
+    {"face_16384_square_progressive.skl", 16, 1.0},
+    {"png_50000_by_25000_cut.png", 64, 5.0},
+    {"tiff_broken_strips.tif", 64, 2.0},
+    {"picture_499_scans.jpg", 800, 60.0},
+};
+
 TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
     testsupport::ensureGLContext();
     std::vector<CorpusEntry> entries = readManifest();
@@ -127,6 +153,12 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
             ASSERT_EQ(project.faces.size(), 6u);
             for (const auto& face : project.faces) EXPECT_TRUE(glIsTexture(GLuint(face.second)));
         } else if (entry.expect == "unchanged" || entry.expect == "error") {
+            const Bound* bound = nullptr;
+            for (const Bound& candidate : bounds)
+                if (entry.file == candidate.file) bound = &candidate;
+            const long residentBefore = residentKiB();
+            const bool peakReset = resetPeakMemory();
+            const auto began = std::chrono::steady_clock::now();
             try {
                 project.loadPanorama(path);
                 ADD_FAILURE() << "expected the error \"" << entry.message << "\", got a loaded panorama";
@@ -137,6 +169,17 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
             }
             // A file refused by its table and one whose face fails alike keep the panorama shown.
             EXPECT_EQ(project.faces, before) << "a refused or failed file must change nothing";
+            if (bound) {
+                std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+                const long grewKiB = statusKiB("VmHWM") - residentBefore;
+                std::printf("%s: refused in %.2f s, peak memory %ld KiB above what was resident\n", entry.file.c_str(),
+                            seconds.count(), grewKiB);
+                EXPECT_LE(seconds.count(), bound->seconds) << "expected a refusal within " << bound->seconds << " s";
+                if (residentMemoryIsMeaningful && peakReset)
+                    EXPECT_LE(grewKiB, bound->mebibytes * 1024)
+                        << "expected the peak memory to grow by at most " << bound->mebibytes << " MiB, got " << grewKiB
+                        << " KiB";
+            }
         } else {
             FAIL() << "unknown expectation " << entry.expect;
         }

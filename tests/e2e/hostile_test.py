@@ -11,6 +11,7 @@ which the window still answers; and one SIGTERM ends a viewer started on it."""
 
 import os
 import signal
+import shutil
 import sys
 import tempfile
 import unittest
@@ -218,6 +219,57 @@ class NamedPipeTest(unittest.TestCase):
         harness.wait_until(lambda: box not in harness.find_windows(harness.ERROR_BOX_TITLE), 20.0,
                            what="the error box's window gone with the viewer")
         self.assertEqual(os.listdir(self.tmpdir), [], "TMPDIR after the signal")
+
+def peak_resident_mib(pid):
+    """The peak resident memory (VmHWM) of the process, in MiB."""
+    with open("/proc/%d/status" % pid, encoding="ascii") as file:
+        for line in file:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise AssertionError("no VmHWM in the status of process %d" % pid)
+
+
+class DecodingAheadTest(unittest.TestCase):
+    """The folder neighbours of the panorama shown are decoded ahead without any action; one
+    over the memory budget and one whose faces declare far more pixels than they hold are not
+    touched: the viewer stays small at rest, no error box comes up until the step to them, and
+    the step refuses each in one sentence."""
+
+    def test_a_neighbour_the_open_would_refuse_is_never_decoded_ahead(self):
+        folder = tempfile.mkdtemp(prefix="skylumen-ahead-")
+        tmpdir = tempfile.mkdtemp(prefix="skylumen-ahead-tmpdir-")
+        harness.make_panorama(os.path.join(folder, "a.skl"))
+        # Six faces of 1024 pixels: 5.3 MiB each as textures, the fourth over a budget of 16 MiB.
+        harness.make_panorama(os.path.join(folder, "b.skl"), size=1024)
+        shutil.copy(os.path.join(CORPUS, "faces_declare_16384.skl"), os.path.join(folder, "c.skl"))
+        viewer = self.enterContext(Viewer(working_dir=folder, arguments_=["a.skl"],
+                                          environment={"TMPDIR": tmpdir, "SKYLUMEN_MEMORY_BUDGET_MB": "16"}))
+        window = viewer.main_window()
+        viewer.wait_shown()
+        # The decoding ahead of b.skl begins once a.skl is at rest; refused from its headers, it
+        # ends at once with no face decoded and says nothing.
+        viewer.wait_rest("a.skl at rest, b.skl looked at ahead",
+                         condition=lambda s: not s.prefetching and s.decoded_ahead == 0 and not s.error)
+        expected = {
+            "b.skl": "b.skl: face 3 (left) of 1024 × 1024 pixels brings the faces to 21 MiB as textures, more "
+                     "than the memory budget of 16 MiB",
+            "c.skl": "c.skl: face 0 (behind) cannot be decoded (it is damaged: its header declares 16384 × 16384 "
+                     "pixels, which take at least 512 KiB of data, and it holds 637 bytes)",
+        }
+        for name in ("b.skl", "c.skl"):
+            harness.key(window, "Next")  # Page Down
+            text = viewer.dismiss_error_box()
+            self.assertEqual(text, os.path.join(folder, expected[name]) if text.startswith("/") else expected[name],
+                             "the step to %s: expected its sentence" % name)
+            # The next step's neighbour (c.skl after b.skl) is looked at ahead and not decoded either.
+            viewer.wait_rest("%s refused, a.skl still shown, nothing decoded ahead" % name,
+                             condition=lambda s: not s.prefetching and s.decoded_ahead == 0 and not s.error)
+        peak = peak_resident_mib(viewer.process.pid)
+        # The viewer with a small panorama takes well under this; a 16384-pixel face decoded
+        # ahead would take a gigabyte.
+        self.assertLess(peak, 400, "expected the viewer's peak resident memory under 400 MiB, got %.0f MiB" % peak)
+        harness.key(window, "Escape")
+        self.assertEqual(viewer.wait_exit(), 0, viewer.output())
 
 
 if __name__ == "__main__":

@@ -4,9 +4,11 @@ opens. The viewer ends by the signal itself, says so on standard error, leaves n
 temporary directory behind and takes its dialog program with it."""
 
 import os
+import shutil
 import signal
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -15,6 +17,13 @@ from harness import Viewer  # noqa: E402
 
 # Long enough for a loaded machine; the viewer takes a fraction of a second.
 EXIT_TIMEOUT = 20.0
+# A 16000 x 8000 progressive picture whose last scan is repeated: reading its scans up to the
+# decoder's work bound takes several seconds, during which no row exists.
+LONG_SCANS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "corpus", "hostile",
+                          "picture_499_scans.jpg")
+# A stop asked for during such a decode ends it within milliseconds; the bound leaves room for a
+# loaded machine and is still well below the seconds the decode itself would take.
+DECODE_STOP_SECONDS = 2.5
 
 
 class StopSignalTest(unittest.TestCase):
@@ -36,11 +45,18 @@ class StopSignalTest(unittest.TestCase):
     def private_directories(self):
         return [name for name in os.listdir(self.tmpdir) if name.startswith("skylumen-")]
 
-    def assertEndsBy(self, viewer, number, context, directories=1):
-        self.assertEqual(len(self.private_directories()), directories,
-                         "%s: expected %d private directory while running" % (context, directories))
+    def assertEndsBy(self, viewer, number, context, directories=1, within=EXIT_TIMEOUT):
+        """Sends the signal and checks the end it brings; `directories` (None: not checked) is the
+        number of private directories expected before it."""
+        if directories is not None:
+            self.assertEqual(len(self.private_directories()), directories,
+                             "%s: expected %d private directory while running" % (context, directories))
+        sent = time.monotonic()
         os.kill(viewer.process.pid, number)
         status = viewer.wait_exit(EXIT_TIMEOUT)
+        seconds = time.monotonic() - sent
+        self.assertLessEqual(seconds, within, "%s: expected the end within %.1f s of the signal, got %.1f s"
+                             % (context, within, seconds))
         self.assertEqual(status, -number, "%s: expected the end by signal %d, got status %s; output:\n%s"
                          % (context, number, status, viewer.output()))
         name = signal.Signals(number).name
@@ -91,6 +107,36 @@ class StopSignalTest(unittest.TestCase):
         viewer.wait_status(lambda s: s.opening and self.private_directories(),
                            "the large panorama opening, its private directory made")
         self.assertEndsBy(viewer, signal.SIGTERM, "while opening")
+
+    def test_while_a_face_reads_endless_scans(self):
+        # Face 0 of the panorama is the long progressive picture: one SIGTERM ends the viewer
+        # while its scans are read, the decode stopped, not waited for.
+        with open(LONG_SCANS, "rb") as file:
+            slow = file.read()
+        with open(small_face(self.folder), "rb") as file:
+            ordinary = file.read()
+        harness.write_panorama(os.path.join(self.folder, "scans.skl"), [slow] + [ordinary] * 5)
+        viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir},
+                                          arguments_=["scans.skl"]))
+        viewer.wait_status(lambda s: s.opening, "the panorama opening, its first face read")
+        self.assertEndsBy(viewer, signal.SIGTERM, "while a face reads its scans", directories=None,
+                          within=DECODE_STOP_SECONDS)
+
+    def test_while_a_picture_reads_endless_scans(self):
+        shutil.copy(LONG_SCANS, os.path.join(self.folder, "scans.jpg"))
+        viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir},
+                                          arguments_=["scans.jpg"]))
+        viewer.wait_status(lambda s: s.opening, "the picture opening")
+        self.assertEndsBy(viewer, signal.SIGTERM, "while a picture reads its scans",
+                          directories=None, within=DECODE_STOP_SECONDS)
+
+
+def small_face(folder):
+    """A small JPEG face of one colour."""
+    path = os.path.join(folder, "face.jpg")
+    if not os.path.exists(path):
+        harness.run(["convert", "-size", "64x64", "xc:rgb(90,140,200)", "-strip", path])
+    return path
 
 
 if __name__ == "__main__":

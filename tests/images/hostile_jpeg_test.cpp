@@ -48,7 +48,7 @@ TEST(HostileJpeg, RefusedFilesSayWhy) {
     };
     const Case cases[] = {
         // Each extra scan of a progressive file is another pass over every block.
-        {"many_scans.jpg", "more than 500 scans"},
+        {"many_scans.jpg", "its 21 scans make more than 20 passes over the image's blocks"},
         {"precision_12.jpg", "Unsupported JPEG data precision 12"},
         {"size_65535.jpg", "Maximum supported image dimension is 65500 pixels"},
         {"truncated_header.jpg", "Invalid JPEG file structure: missing SOS marker"},
@@ -62,27 +62,60 @@ TEST(HostileJpeg, RefusedFilesSayWhy) {
     }
 }
 
-TEST(HostileJpeg, AProgressiveImageThatNeedsTooMuchWorkingMemoryIsRefusedBeforeItIsDecoded) {
-    // A few hundred bytes declaring 16384 x 16384 progressive pixels: gathering the
-    // coefficients would take 1.5 GiB.
-    std::string bytes = readWholeFile((seedDirectory / "progressive.jpg").string());
+// `seed` with its frame header declaring `side` x `side` pixels, followed by `padding` bytes
+// after its end (which the decoder never reads, but which count as the file's bytes).
+fs::path withDeclaredSide(const char* seed, int side, size_t padding) {
+    std::string bytes = readWholeFile((seedDirectory / seed).string());
     size_t frame = bytes.find("\xFF\xC2");
-    ASSERT_NE(frame, std::string::npos) << "no progressive frame header in the seed";
+    if (frame == std::string::npos) frame = bytes.find("\xFF\xC0");
+    if (frame == std::string::npos) throw std::runtime_error(std::string("no frame header in ") + seed);
     for (size_t offset : {frame + 5, frame + 7}) {
-        bytes[offset] = char(0x40);
-        bytes[offset + 1] = char(0x00);
+        bytes[offset] = char(side >> 8);
+        bytes[offset + 1] = char(side & 0xFF);
     }
-    fs::path file = fs::temp_directory_path() / ("skylumen-huge-progressive-" + std::to_string(::getpid()) + ".jpg");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    bytes += std::string(padding, '\0');
+    fs::path file = fs::temp_directory_path() /
+                    ("skylumen-declared-" + std::to_string(::getpid()) + "-" + std::to_string(padding) + "-" + seed);
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return file;
+}
+
+TEST(HostileJpeg, AProgressiveImageThatNeedsTooMuchWorkingMemoryIsRefusedBeforeItIsDecoded) {
+    // 16384 x 16384 progressive pixels: gathering the coefficients would take 1.5 GiB. The file
+    // is padded to the bytes such a picture could hold, so that only the memory cap refuses it.
+    fs::path file = withDeclaredSide("progressive.jpg", 16384, 600 * 1024);
     for (const Way& way : ways) {
         EXPECT_EQ(errorOf([&] { way.decode(file.string()); }),
                   way.message(file.string(), "decoding would need more than 512 MiB"))
             << way.name;
     }
     fs::remove(file);
+}
+
+TEST(HostileJpeg, AHeaderThatDeclaresMorePixelsThanTheBytesHoldIsRefusedAsDamaged) {
+    // A block takes at least a bit of Huffman-coded data; 16384 x 16384 pixels of one-block MCUs
+    // need 512 KiB at the least. Baseline or progressive, the few hundred bytes of a 16 x 16
+    // picture are refused before a row is allocated.
+    for (const char* seed : {"baseline.jpg", "progressive.jpg"}) {
+        fs::path file = withDeclaredSide(seed, 16384, 0);
+        const std::string reason = "it is damaged: its header declares 16384 × 16384 pixels, which take at least "
+                                   "512 KiB of data, and it holds " +
+                                   std::to_string(fs::file_size(file)) + " bytes";
+        for (const Way& way : ways)
+            EXPECT_EQ(errorOf([&] { way.decode(file.string()); }), way.message(file.string(), reason))
+                << seed << " " << way.name;
+        fs::remove(file);
+    }
+    // Padded to the least a picture of that size holds, the same header is not damaged (it is
+    // then refused by its memory, see above, or decoded).
+    JpegFacts facts = readJpegFacts(readWholeFile((seedDirectory / "baseline.jpg").string()));
+    facts.width = facts.height = 16384;
+    facts.mcus = (16384 / 8) * (16384 / 8);
+    EXPECT_EQ(jpegDataShortfall(facts, 512 * 1024), "");
+    EXPECT_NE(jpegDataShortfall(facts, 512 * 1024 - 1), "");
+    facts.arithmetic = true;
+    EXPECT_EQ(jpegDataShortfall(facts, 10), "") << "arithmetic coding has no floor";
 }
 
 TEST(HostileJpeg, OddButValidFilesDecodeAtTheirSize) {

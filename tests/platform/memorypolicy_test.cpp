@@ -22,3 +22,20 @@ TEST(MemoryPolicy, FreePagesInsideTheHeapGoBackWhileALiveBlockPinsItsTop) {
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST(MemoryPolicy, TheBudgetIsHalfTheMachineUnlessASettingGivesIt) {
+    unsetenv("SKYLUMEN_MEMORY_BUDGET_MB");
+    ASSERT_GT(platform::physicalMemory(), 0u);
+    EXPECT_EQ(platform::memoryBudget(), platform::physicalMemory() / 2);
+    setenv("SKYLUMEN_MEMORY_BUDGET_MB", "64", 1);
+    EXPECT_EQ(platform::memoryBudget(), 64ull << 20);
+    for (const char* unusable : {"0", "-5", "lots", "12MB", ""}) {
+        setenv("SKYLUMEN_MEMORY_BUDGET_MB", unusable, 1);
+        EXPECT_EQ(platform::memoryBudget(), platform::physicalMemory() / 2) << "SKYLUMEN_MEMORY_BUDGET_MB=" << unusable;
+    }
+    unsetenv("SKYLUMEN_MEMORY_BUDGET_MB");
+}
+
+}  // namespace

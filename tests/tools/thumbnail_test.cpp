@@ -205,3 +205,34 @@ TEST(SklThumbnail, UsageErrorsAreOneLineWithStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panorama over the memory budget gets no thumbnail, and the one sentence the viewer gives,
+// told from its headers; to-equirect refuses it alike and info says it.
+TEST(SklThumbnail, APanoramaOverTheMemoryBudgetIsStatusOneWithTheViewersSentence) {
+    std::string directory = testsupport::makeTempDir() + "/";
+    std::vector<std::string> faces(6, encodeJpeg(std::vector<uint8_t>(512 * 512 * 3, 80), 512, 512, 90));
+    writeFile(directory + "large.skl", panoramaBytes(faces));
+    setenv("SKYLUMEN_MEMORY_BUDGET_MB", "2", 1);
+    const std::string sentence = "skl: " + directory +
+                                 "large.skl: face 1 (ahead) of 512 × 512 pixels brings the faces to 2.7 MiB as "
+                                 "textures, more than the memory budget of 2.0 MiB\n";
+    ToolRun thumbnail = skl({"thumbnail", "-s", "128", directory + "large.skl", directory + "out.png"});
+    ToolRun equirect = skl({"to-equirect", directory + "large.skl", "-o", directory + "out.jpg"});
+    ToolRun info = skl({"info", directory + "large.skl"});
+    unsetenv("SKYLUMEN_MEMORY_BUDGET_MB");
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("problems:\n" + sentence.substr(5)), std::string::npos)
+        << "expected info to name the refusal, got \"" << info.out << "\"";
+    EXPECT_EQ(thumbnail.status, 1);
+    EXPECT_EQ(thumbnail.errors, sentence);
+    EXPECT_FALSE(fs::exists(directory + "out.png"));
+    EXPECT_EQ(equirect.status, 1);
+    EXPECT_EQ(equirect.errors, sentence);
+    EXPECT_FALSE(fs::exists(directory + "out.jpg"));
+    // Within the budget it is made.
+    EXPECT_EQ(skl({"thumbnail", "-s", "128", directory + "large.skl", directory + "out.png"}).status, 0);
+}
+
+}  // namespace
