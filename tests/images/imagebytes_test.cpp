@@ -109,8 +109,9 @@ TEST(ImageBytes, ABrokenPngOrTiffIsOneSentenceWithoutTheLibrarysWords) {
     std::string damagedPng = png;
     damagedPng[png.find("IDAT") + 20] ^= 0x55;  // inside the compressed pixels
     std::string hugePng = png;
-    // IHDR claims 60000 x 30000 pixels (its checksum made to match): more than libpng decodes,
-    // which is said before 7 GB are set aside for them.
+    // IHDR claims 60000 x 30000 pixels (its checksum made to match) over the pixels of a small
+    // picture: decoded a row at a time, its data runs out at the first rows, without 7 GB set
+    // aside first.
     const uint32_t hugeWidth = 60000, hugeHeight = 30000;
     for (int i = 0; i < 4; ++i) {
         hugePng[size_t(16 + i)] = char((hugeWidth >> (24 - 8 * i)) & 0xFF);
@@ -127,7 +128,7 @@ TEST(ImageBytes, ABrokenPngOrTiffIsOneSentenceWithoutTheLibrarysWords) {
     } cases[] = {
         {"a PNG cut in its pixels", png.substr(0, png.size() * 6 / 10), "x: the file is cut short"},
         {"a PNG whose pixels are damaged", damagedPng, "x: its data is damaged: its compressed pixels do not unpack"},
-        {"a PNG of 60000 x 30000 pixels", hugePng, "x: is too large to decode (60000 x 30000 pixels)"},
+        {"a PNG of 60000 x 30000 pixels", hugePng, "x: the file is cut short"},
         {"a TIFF cut in its strip", tiff.substr(0, tiff.size() / 2), "x: the file is cut short"},
         {"a TIFF cut in its directory", tiff.substr(0, 40), "x: the file is cut short"},
         {"a TIFF whose directory is damaged", damagedTiff, "x: its data is damaged"},

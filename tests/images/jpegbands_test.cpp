@@ -238,9 +238,9 @@ TEST(JpegBands, AProgressiveFileCutShortIsRefusedWithoutARow) {
 }
 
 TEST(JpegBands, AHugeDeclaredSizeWithAnEarlyEndMarkerIsRefusedAtOnce) {
-    // A few hundred bytes whose header claims 65500 x 32750 pixels: the data ends within the
-    // first row of blocks, which the decode says after its first band instead of padding the
-    // rest with grey.
+    // A few hundred bytes whose header claims 65500 x 32750 pixels: far fewer bytes than so many
+    // blocks need, which the decode says from the header, before any band, instead of padding
+    // the rest with grey.
     const std::string directory = testsupport::makeTempDir() + "/";
     std::string bytes = encodeJpeg(detailedPixels(64, 32), 64, 32, 80);
     size_t frame = bytes.find("\xFF\xC0");
@@ -264,10 +264,13 @@ TEST(JpegBands, AHugeDeclaredSizeWithAnEarlyEndMarkerIsRefusedAtOnce) {
             },
             [&](int) { ++bands; });
         ADD_FAILURE() << "expected the file to be refused";
-    } catch (const JpegCutShort& error) {
-        EXPECT_EQ(std::string(error.what()), "JPEG error in " + path + ": the file is cut short: its data ends within its first rows");
+    } catch (const std::runtime_error& error) {
+        const std::string expected = "JPEG error in " + path + ": it is damaged: its header declares 65500 × 32750 "
+                                     "pixels, which take at least 1023 KiB of data, and it holds 1.8 KiB";
+        EXPECT_EQ(std::string(error.what()), expected);
     }
     EXPECT_EQ(bands, 0) << "no band of grey rows is handed over";
+    EXPECT_TRUE(pixels.empty()) << "expected nothing set aside for its pixels";
 }
 
 }  // namespace
