@@ -394,6 +394,7 @@ void PicturePanorama::load(const std::string& path, const PanoramaPictureInfo& i
                     changed.notify_one();
                 },
                 limits);
+            if (loading.beforeFullEnds) loading.beforeFullEnds();
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
             fullFailure = std::current_exception();

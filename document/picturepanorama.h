@@ -70,6 +70,10 @@ public:
         // more is decoded at the largest reduced scale that still holds them
         // (pictureDetailDenominator), which a drawing of one view of known size sets.
         double pixelsPerDegree = 0;
+        // Called on the full decoding thread once its last band is decoded, before the
+        // uploading thread hears that it is done: what must come first (a coarse view shown)
+        // can be waited for there.
+        std::function<void()> beforeFullEnds;
     };
 
     // Decodes the picture `path` (probed as `info`) and uploads it, on the OpenGL thread. A

@@ -77,6 +77,9 @@ public:
     // viewer, whose view zooms), the picture is shown at all the display takes. A drawing of
     // one view of known size (skl render, skl thumbnail) sets it.
     std::function<double(const PictureStartView& startView)> pictureDetail;
+    // Called on the full decoding thread of a picture shown with a coarse view first, once its
+    // last band is decoded and before it says so (PicturePanorama::Loading::beforeFullEnds).
+    std::function<void()> pictureBeforeFullEnds;
 
     std::vector<std::pair<std::wstring, int>> faces;
     double fade = 0.0;

@@ -31,6 +31,7 @@ void SimpleProject::loadPicture(const std::string& path) {
     loading.filtering = faceFiltering;
     loading.coarseAbovePixels = pictureCoarseAbovePixels;
     if (pictureDetail) loading.pixelsPerDegree = pictureDetail(info.startView);
+    loading.beforeFullEnds = pictureBeforeFullEnds;
     if (whileOpening) {
         // The window's turn, with the share decoded and uploaded told as sixths, the steps in
         // which a ".skl" file's opening is told.

@@ -5,6 +5,9 @@
 // and pictures that cannot be shown.
 #include "document/picturepanorama.h"
 #include <GL/gl.h>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -467,15 +470,29 @@ TEST_F(PicturePanoramaTest, LargePictureShowsACoarseViewFirstThenTheFullOne) {
     loading->pictureCoarseAbovePixels = 4096LL * 2048 - 1;
     int coarseWidth = 0, callsAfterCoarse = 0;
     Rgb coarseAhead{0, 0, 0};
+    // The full decode waits at its end for the coarse view to be drawn, however the two threads
+    // are scheduled: on a busy machine the full one could otherwise end first, and the coarse
+    // view is then rightly never shown.
+    std::mutex mutex;
+    std::condition_variable drawn;
+    bool coarseDrawn = false;
+    loading->pictureBeforeFullEnds = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        drawn.wait_for(lock, std::chrono::seconds(120), [&] { return coarseDrawn; });
+    };
     loading->whileOpening = [&](int, double) {
         if (!loading->pictureIsCoarse) return;
         if (callsAfterCoarse++ == 0) {
             coarseWidth = loading->picture->width;
             coarseAhead = centreColour(view(0, 0, 12, 48, 48));
+            std::lock_guard<std::mutex> lock(mutex);
+            coarseDrawn = true;
+            drawn.notify_all();
         }
     };
     load(large);
     loading->whileOpening = nullptr;
+    loading->pictureBeforeFullEnds = nullptr;
     EXPECT_EQ(coarseWidth, 512) << "expected the coarse view (1/8) shown while the rest decoded";
     EXPECT_GE(callsAfterCoarse, 1);
     EXPECT_TRUE(near(coarseAhead, marks[0].colour)) << "the frame of the coarse view: got " << text(coarseAhead);
