@@ -30,3 +30,11 @@ std::string memorySizeText(unsigned long long bytes);
 // above the limit `limit`: "its 50000 × 25000 pixels would take 4.7 GiB decoded, more than the
 // memory budget of 2.0 GiB".
 std::string overBudgetText(long long width, long long height, unsigned long long bytes, unsigned long long limit);
+
+struct TDecodedImage;
+
+// Gives `image` the size width x height at `bytesPerPixel` and reserves (without filling) room
+// for its pixels, which the rows decoded are appended to: refused first, naming `source`, when
+// they would take more than `limits.memoryBytes`, and when the memory cannot be had.
+void reserveDecodedPixels(TDecodedImage& image, int width, int height, int bytesPerPixel, const DecodeLimits& limits,
+                          const std::string& source);

@@ -85,20 +85,7 @@ TDecodedImage decodeImageBytes(const std::string& bytes, const std::string& sour
         TDecodedImage image;
         decodePngRows(
             reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), source, maxSide, limits,
-            [&](int width, int height, bool) {
-                image.width = width;
-                image.height = height;
-                const unsigned long long pixelBytes = 3ULL * (unsigned long long)width * (unsigned long long)height;
-                if (limits.memoryBytes && pixelBytes > limits.memoryBytes)
-                    throw std::runtime_error(source + ": " + overBudgetText(width, height, pixelBytes, limits.memoryBytes));
-                // Reserved, not filled: only the rows decoded are ever written.
-                try {
-                    image.pixels.reserve(size_t(pixelBytes));
-                } catch (const std::exception&) {
-                    throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) +
-                                             " × " + std::to_string(height) + " pixels)");
-                }
-            },
+            [&](int width, int height, bool) { reserveDecodedPixels(image, width, height, 3, limits, source); },
             [&](int, const unsigned char* rgba) {
                 const size_t at = image.pixels.size();
                 image.pixels.resize(at + size_t(image.width) * 3);

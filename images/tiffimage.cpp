@@ -167,21 +167,7 @@ TDecodedImage decodeTiffMemory(const std::string& bytes, const std::string& sour
     TDecodedImage image;
     decodeTiffRows(
         bytes, source, maxSide, limits,
-        [&](int width, int height) {
-            image.width = width;
-            image.height = height;
-            image.bytesPerPixel = 3;
-            const unsigned long long pixelBytes = 3ULL * (unsigned long long)width * (unsigned long long)height;
-            if (limits.memoryBytes && pixelBytes > limits.memoryBytes)
-                throw std::runtime_error(source + ": " + overBudgetText(width, height, pixelBytes, limits.memoryBytes));
-            // Reserved, not filled: only the rows decoded are ever written.
-            try {
-                image.pixels.reserve(size_t(pixelBytes));
-            } catch (const std::exception&) {
-                throw std::runtime_error(source + ": is too large to decode (no memory for " + std::to_string(width) +
-                                         " × " + std::to_string(height) + " pixels)");
-            }
-        },
+        [&](int width, int height) { reserveDecodedPixels(image, width, height, 3, limits, source); },
         [&](int, const unsigned char* rgb) { image.pixels.insert(image.pixels.end(), rgb, rgb + size_t(image.width) * 3); });
     return image;
 }

@@ -472,6 +472,16 @@ PanoramaPictureInfo panoramaPicture(const std::string& path, const std::string& 
     return picture;
 }
 
+// The whole of an input file, which must be a regular file; a file that cannot be read is bad
+// input, named in the sentence.
+std::string readInputFile(const std::string& path) {
+    try {
+        return readWholeFile(path);
+    } catch (const std::exception& error) {
+        throw BadInput(error.what());
+    }
+}
+
 // Why the picture's data would not decode in the viewer, in the viewer's sentence ("PATH: the
 // picture cannot be decoded (the file is cut short: its data ends before row 812 of 2048)"), or
 // "" when it decodes. A JPEG is decoded at 1/8, which reads every coefficient (so finds where its
@@ -513,12 +523,7 @@ int info(const ParsedArguments& parsed, std::ostream& out, std::ostream& errors)
             throw BadInput(error.what());
         }
         if (!imageFormatOf(start).empty()) {
-            std::string bytes;
-            try {
-                bytes = readWholeFile(path);
-            } catch (const std::exception& error) {
-                throw BadInput(error.what());
-            }
+            const std::string bytes = readInputFile(path);
             PanoramaPictureInfo picture = panoramaPicture(path, bytes);
             out << pictureReport(path, picture);
             std::string problem = pictureDataProblem(path, bytes, picture.format);
@@ -570,12 +575,7 @@ int fromEquirect(const ParsedArguments& parsed, std::ostream& out, std::ostream&
     if (parsed.has("--quality") && !parseInt(parsed["--quality"], 1, 100, quality))
         return usageError(errors, "--quality takes a whole number from 1 to 100, got " + parsed["--quality"]);
     const std::string& path = parsed.positional.front();
-    std::string bytes;
-    try {
-        bytes = readWholeFile(path);
-    } catch (const std::exception& error) {
-        throw BadInput(error.what());
-    }
+    std::string bytes = readInputFile(path);
     PanoramaPictureInfo picture = panoramaPicture(path, bytes);
     for (const std::string& warning : picture.warnings) errors << "skl: warning: " << path << ": " << warning << "\n";
     if (double(picture.width) * picture.height > largestConvertedPixels)
