@@ -15,7 +15,7 @@ root="$(pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT INT TERM
 status=0
-for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info fuzz_picture_metadata; do
+for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info fuzz_picture_metadata fuzz_picture_decode; do
     program="$root/$build/tests/fuzz/$target"
     if [ ! -x "$program" ]; then
         echo "fuzz: the target $target was not built" >&2
@@ -23,7 +23,7 @@ for target in fuzz_panorama_table fuzz_jpeg_decode fuzz_skl_info fuzz_picture_me
     fi
     case "$target" in
         fuzz_jpeg_decode) seeds="tests/corpus/seeds/jpeg" ;;
-        fuzz_picture_metadata) seeds="tests/corpus/pictures" ;;
+        fuzz_picture_metadata | fuzz_picture_decode) seeds="tests/corpus/pictures" ;;
         *) seeds="tests/corpus/hostile" ;;
     esac
     corpus="$root/$build/corpus/$target"
