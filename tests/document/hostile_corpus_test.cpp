@@ -6,6 +6,7 @@
 // face files and the resident memory flat. Real OpenGL context.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <climits>
@@ -33,12 +34,21 @@ namespace {
 using namespace fixtures;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed memory back for a while, so resident memory says nothing there.
-constexpr bool residentMemoryIsMeaningful = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers hold freed memory back and shadow every byte, and run the decoders several times
+// slower: the bounds on memory and time are the ordinary build's, checked there.
+constexpr bool boundsAreMeaningful = false;
 #else
-constexpr bool residentMemoryIsMeaningful = true;
+constexpr bool boundsAreMeaningful = true;
 #endif
+
+// The processor time this process has used, in seconds: the work a refusal took, which the other
+// work of a busy machine does not lengthen as it lengthens the time on the clock.
+double processorSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 const fs::path corpusDirectory = fs::path(__FILE__).parent_path().parent_path() / "corpus" / "hostile";
 
@@ -158,7 +168,7 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
                 if (entry.file == candidate.file) bound = &candidate;
             const long residentBefore = residentKiB();
             const bool peakReset = resetPeakMemory();
-            const auto began = std::chrono::steady_clock::now();
+            const double began = processorSeconds();
             try {
                 project.loadPanorama(path);
                 ADD_FAILURE() << "expected the error \"" << entry.message << "\", got a loaded panorama";
@@ -170,12 +180,14 @@ TEST(HostileCorpus, EveryFileGetsTheBehaviourOfItsManifest) {
             // A file refused by its table and one whose face fails alike keep the panorama shown.
             EXPECT_EQ(project.faces, before) << "a refused or failed file must change nothing";
             if (bound) {
-                std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+                const double seconds = processorSeconds() - began;
                 const long grewKiB = statusKiB("VmHWM") - residentBefore;
-                std::printf("%s: refused in %.2f s, peak memory %ld KiB above what was resident\n", entry.file.c_str(),
-                            seconds.count(), grewKiB);
-                EXPECT_LE(seconds.count(), bound->seconds) << "expected a refusal within " << bound->seconds << " s";
-                if (residentMemoryIsMeaningful && peakReset)
+                std::printf("%s: refused in %.2f s of processor time, peak memory %ld KiB above what was resident\n",
+                            entry.file.c_str(), seconds, grewKiB);
+                if (boundsAreMeaningful)
+                    EXPECT_LE(seconds, bound->seconds)
+                        << "expected a refusal within " << bound->seconds << " s of processor time, got " << seconds;
+                if (boundsAreMeaningful && peakReset)
                     EXPECT_LE(grewKiB, bound->mebibytes * 1024)
                         << "expected the peak memory to grow by at most " << bound->mebibytes << " MiB, got " << grewKiB
                         << " KiB";
@@ -252,7 +264,7 @@ TEST(HostileCorpus, AFaceThatClaimsTwoGibibytesIsRefusedUnreadAndNotUnpacked) {
         << largestPrivate << " bytes";
     EXPECT_EQ(privateDirBytes(), privateBefore) << "expected the private directory as before the load";
     EXPECT_EQ(filesInPrivateDir().size(), 6u) << "the six face files of the panorama shown";
-    if (residentMemoryIsMeaningful) {
+    if (boundsAreMeaningful) {
         EXPECT_LT(peakGrowth, 200l << 10) << "expected the peak resident memory to grow by under 200 MiB, got "
                                            << peakGrowth << " KiB";
     }
@@ -326,7 +338,7 @@ TEST(LoadLoop, TwoHundredLoadsKeepTexturesFaceFilesAndMemoryFlat) {
     long memoryAtEnd = residentKiB();
     std::printf("resident memory after %d loads: %ld KiB, after %d: %ld KiB; %d live textures\n", warmUp,
                 memoryAfterWarmUp, loads, memoryAtEnd, texturesAfterWarmUp);
-    if (residentMemoryIsMeaningful) {
+    if (boundsAreMeaningful) {
         EXPECT_LE(memoryAtEnd - memoryAfterWarmUp, 2048) << "resident memory grew from " << memoryAfterWarmUp
                                                          << " KiB to " << memoryAtEnd << " KiB";
     }
