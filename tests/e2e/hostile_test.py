@@ -52,14 +52,18 @@ class HostileCorpusTest(unittest.TestCase):
         # Without a panorama at start the bar is open at the window centre, and the open
         # command (Ctrl+F1) leaves it as it is: a background click folds it first, so that
         # every file below starts with the bar folded.
-        _, _, width, height = harness.window_geometry(self.window)
         self.viewer.wait_rest("the bar unfolded at the start")
-        share = self.open_button_share(width // 2, height // 2)
-        self.assertGreater(share, 0.05, "expected the bar open at the start, got %.1f%% of the open button" % (100 * share))
+        _, _, width, height = harness.window_geometry(self.window)
+        # The frame the viewer reports drawn reaches the screen a moment later on a busy
+        # display: the test waits for the pixels themselves.
+        harness.wait_until(lambda: self.open_button_share(width // 2, height // 2) > 0.05,
+                           what="the bar open at the start (over 5 % of the open button's yellow)",
+                           got=lambda: "%.1f %%" % (100 * self.open_button_share(width // 2, height // 2)))
         harness.click(self.window, width // 2 - 150, height // 2)
         self.viewer.wait_rest("the bar folded", input_at_least=2)
-        share = self.open_button_share(width // 2, height // 2)
-        self.assertLess(share, 0.01, "expected the bar folded, got %.1f%% of the open button" % (100 * share))
+        harness.wait_until(lambda: self.open_button_share(width // 2, height // 2) < 0.01,
+                           what="the bar folded (under 1 % of the open button's yellow)",
+                           got=lambda: "%.1f %%" % (100 * self.open_button_share(width // 2, height // 2)))
 
     def centre(self):
         left, top, width, height = harness.window_geometry(self.window)
