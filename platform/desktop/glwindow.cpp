@@ -196,7 +196,17 @@ void GLWindow::deleteContext(void* context) {
     if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
 
-void GLWindow::swapBuffers() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window)); }
+void GLWindow::swapBuffers() {
+    SDL_Window* sdl = static_cast<SDL_Window*>(window);
+    SDL_GL_SwapWindow(sdl);
+    // A software renderer hands the frame to the X server as an image request on the window's
+    // connection: the swap returns once it is queued, not once it is shown. The round trip makes
+    // the frame the screen's before the viewer says it is drawn (its status, the tests'
+    // screenshots).
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+}
 
 void GLWindow::clientSize(int& width, int& height) const {
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &width, &height);
