@@ -60,10 +60,13 @@ def closes_on_escape(test, viewer, window, stage, what, by="Escape", most_frames
     as a click on the title bar's button gives) and waits for it to exit; the last status must
     satisfy `stage`, which tells that the close came before the stage ended, and, with
     `most_frames`, show that no more frames than that were drawn before the close was taken."""
+    # The focus first: frames drawn while the harness waits for it are not the viewer's delay.
+    if by == "Escape":
+        harness.focus_and_wait(window)
     frames = viewer.status().frames
     started = time.monotonic()
     if by == "Escape":
-        harness.key(window, "Escape")
+        harness.key(None, "Escape")
     else:
         harness.run(["wmctrl", "-i", "-c", hex(window)])
     test.assertEqual(viewer.wait_exit(timeout=CLOSE_TIMEOUT), 0, viewer.output())
