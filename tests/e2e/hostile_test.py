@@ -47,6 +47,9 @@ class HostileCorpusTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="skylumen-hostile-")  # no panorama at start
         self.tmpdir = tempfile.mkdtemp(prefix="skylumen-tmpdir-")
+        # The pointer away from where the window opens: resting on the bar's play button, it
+        # would bring up a tooltip over the open button the test looks at.
+        harness.mouse_move(None, 2, 2)
         self.viewer = self.enterContext(Viewer(working_dir=self.folder, environment={"TMPDIR": self.tmpdir}))
         self.window = self.viewer.main_window()
         # Without a panorama at start the bar is open at the window centre, and the open
