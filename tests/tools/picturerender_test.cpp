@@ -178,7 +178,10 @@ TEST_F(LargePictureThumbnail, TakesLittleMemoryAndShowsWhatTheSmallerPictureShow
     ASSERT_EQ(smallRun.status, 0);
     ASSERT_EQ(largeRun.status, 0);
     // Decoded whole, the large picture alone is 384 MiB of pixels and its textures more.
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer's shadow and held-back memory make resident memory say nothing there.)
     EXPECT_LT(largeRun.peakMiB, 200.0) << "peak resident memory of the 16384 x 8192 picture's thumbnail";
+#endif
     TDecodedImage fromSmall = readPngFile(smallThumbnail), fromLarge = readPngFile(largeThumbnail);
     ASSERT_EQ(fromLarge.width, 256);
     ASSERT_EQ(fromLarge.height, 256);

@@ -17,6 +17,14 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves terabytes of address space for its shadow: a cap on the address
+// space stops the program before it starts. There the time cap alone bounds a run.
+constexpr bool capMemory = false;
+#else
+constexpr bool capMemory = true;
+#endif
+
 namespace fs = std::filesystem;
 
 // A panorama of 64-pixel faces whose face 1 claims about 2 GiB: its JPEG is followed by a hole of
@@ -40,7 +48,7 @@ void writeSparsePanorama(const std::string& good, const std::string& path) {
 // Runs the real program in a child with its address space limited to `megabytes` and a time
 // limit of 20 s; the status and what it said (standard error included).
 ToolRun runLimited(const std::string& command, int megabytes) {
-    return shell("ulimit -v " + std::to_string(megabytes * 1024) + "; timeout -s KILL 20 " + command);
+    return shell((capMemory ? "ulimit -v " + std::to_string(megabytes * 1024) + "; " : std::string()) + "timeout -s KILL 20 " + command);
 }
 
 TEST(SklFiles, WhatIsNotAPanoramaFileIsRefusedAtOnceInOneSentence) {
